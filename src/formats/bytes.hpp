@@ -1,0 +1,31 @@
+// Little-endian access to byte buffers. Every multi-byte number in the
+// dialing directory and the phone books is little-endian; these helpers are
+// the only place that knows it, so no buffer is ever cast to a struct.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+namespace vantel2lumaro {
+
+using Byte = std::uint8_t;
+using Bytes = std::span<const Byte>;
+using MutableBytes = std::span<Byte>;
+
+constexpr std::uint16_t read_le16(Bytes bytes, std::size_t offset) {
+    return static_cast<std::uint16_t>(bytes[offset] | (bytes[offset + 1] << 8));
+}
+
+constexpr void write_le16(MutableBytes bytes, std::size_t offset, std::uint16_t value) {
+    bytes[offset] = static_cast<Byte>(value & 0xFFu);
+    bytes[offset + 1] = static_cast<Byte>(value >> 8);
+}
+
+constexpr void write_le32(MutableBytes bytes, std::size_t offset, std::uint32_t value) {
+    for (std::size_t i = 0; i < 4; ++i) {
+        bytes[offset + i] = static_cast<Byte>((value >> (8 * i)) & 0xFFu);
+    }
+}
+
+}  // namespace vantel2lumaro

@@ -1,0 +1,117 @@
+// The rules that turn the fields of a directory entry into phone-book values,
+// with the tables they use. Every code outside a table takes the rule's
+// fallback, so no conversion rejects a value.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <span>
+
+#include "formats/directory.hpp"
+
+namespace vantel2lumaro {
+
+// ---- Tables ---------------------------------------------------------------
+
+// Line speeds in bits per second, indexed by the baud field of a 2.0 entry.
+inline constexpr std::array<std::uint32_t, 9> rate_table = {
+    300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200,
+};
+
+struct ProtocolRow {
+    std::uint8_t code;
+    char letter;
+};
+using ProtocolTable = std::span<const ProtocolRow>;
+
+// code  letter      protocol
+inline constexpr std::array<ProtocolRow, 7> wide_protocol_rows = {{
+    {2, 'O'},    // 1K XMODEM
+    {4, 'X'},    // XMODEM
+    {5, 'Y'},    // YMODEM
+    {7, 'A'},    // ASCII
+    {10, 'K'},   // 1K XMODEM/G
+    {11, 'G'},   // YMODEM/G
+    {17, 'Z'},   // ZMODEM
+}};
+// The narrow table is the wide one without ZMODEM.
+inline constexpr std::array<ProtocolRow, 6> narrow_protocol_rows = {{
+    {2, 'O'},
+    {4, 'X'},
+    {5, 'Y'},
+    {7, 'A'},
+    {10, 'K'},
+    {11, 'G'},
+}};
+inline constexpr ProtocolTable wide_protocol_table{wide_protocol_rows};
+inline constexpr ProtocolTable narrow_protocol_table{narrow_protocol_rows};
+
+struct ClassBand {
+    std::uint8_t first_code;
+    std::uint8_t last_code;
+    std::uint8_t entry_class;
+};
+using ClassTable = std::span<const ClassBand>;
+
+// first  last  class
+inline constexpr std::array<ClassBand, 7> class_bands_2_0 = {{
+    {0, 0, 0},
+    {1, 5, 2},
+    {6, 10, 1},
+    {11, 11, 3},
+    {12, 24, 1},
+    {25, 30, 3},
+    {31, 255, 1},
+}};
+inline constexpr std::array<ClassBand, 6> class_bands_1_1b = {{
+    {0, 1, 2},
+    {2, 6, 1},
+    {7, 11, 3},
+    {12, 14, 1},
+    {15, 15, 0},
+    {16, 255, 1},
+}};
+inline constexpr ClassTable class_table_2_0{class_bands_2_0};
+inline constexpr ClassTable class_table_1_1b{class_bands_1_1b};
+inline constexpr ClassTable no_class_table{};
+
+// February counts 28; the day number adds the leap day on its own.
+inline constexpr std::array<int, 12> month_lengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+
+// ---- Rules ----------------------------------------------------------------
+
+inline constexpr std::size_t no_cap = std::numeric_limits<std::size_t>::max();
+
+// A text as it stands in a phone book: a length byte, then that many bytes.
+struct LengthPrefixedText {
+    std::uint8_t length = 0;
+    Text characters;
+};
+
+LengthPrefixedText text_transfer(Text text, std::size_t cap);
+
+std::uint32_t baud_rate(std::uint16_t baud, EntryVersion version);
+char parity_letter(std::uint8_t parity);
+char duplex_letter(std::uint8_t duplex);
+char protocol_letter(std::uint8_t protocol, ProtocolTable table, char default_letter);
+std::uint8_t class_of_code(std::uint8_t class_code, ClassTable table);
+Byte character_of_selector(EntryVersion version, std::uint8_t selector);
+
+// The numbers a date text gives, read the way C's "%d/%d/%d" reads them and
+// each reduced to a signed 16-bit value. `count` tells how many were read.
+struct DateNumbers {
+    int count = 0;
+    std::int16_t month = 0;
+    std::int16_t day = 0;
+    std::int16_t year = 0;
+};
+
+DateNumbers read_date_numbers(Text date);
+
+// Days since 1 January 1900 for the years 1901 to 1999 written as 1 to 99;
+// 0 for a text that does not give all three numbers.
+std::uint16_t day_number_of(Text date);
+
+}  // namespace vantel2lumaro

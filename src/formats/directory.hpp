@@ -1,0 +1,111 @@
+// The Vantel dialing directory (a 250-byte header of ten text slots, then 200
+// fixed-size entries of version 2.0 or 1.1b) and the prefix file written from
+// its header.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "formats/bytes.hpp"
+
+namespace vantel2lumaro {
+
+enum class EntryVersion { v2_0, v1_1b };
+
+inline constexpr std::size_t header_size = 250;
+inline constexpr std::size_t header_slot_width = 25;
+inline constexpr std::size_t header_slot_count = 10;
+inline constexpr std::size_t directory_entry_count = 200;
+static_assert(header_slot_width * header_slot_count == header_size);
+
+// Byte offsets and widths of the directory entry. The 1.1b entry is the
+// first 74 bytes of the 2.0 entry, field for field.
+namespace directory_entry {
+struct Slot {
+    std::size_t offset;
+    std::size_t width;
+};
+inline constexpr Slot name{0, 25};
+inline constexpr Slot number{25, 21};
+inline constexpr std::size_t baud = 46;  // 16-bit
+inline constexpr std::size_t parity = 48;
+inline constexpr std::size_t data_bits = 49;
+inline constexpr std::size_t stop_bits = 50;
+inline constexpr std::size_t duplex = 51;
+inline constexpr Slot short_text_1{52, 9};
+inline constexpr Slot date{61, 9};
+inline constexpr std::size_t carried_word = 70;  // 16-bit
+inline constexpr std::size_t protocol = 72;
+inline constexpr std::size_t class_code = 73;
+// 2.0 entries only. Byte 74 and bytes 105 to 113 carry nothing we read.
+inline constexpr Slot long_text{75, 20};
+inline constexpr Slot short_text_2{95, 9};
+inline constexpr std::size_t selector = 104;
+
+inline constexpr std::size_t size_1_1b = 74;
+inline constexpr std::size_t size_2_0 = 114;
+static_assert(number.offset == name.offset + name.width);
+static_assert(baud == number.offset + number.width);
+static_assert(date.offset == short_text_1.offset + short_text_1.width);
+static_assert(carried_word == date.offset + date.width);
+static_assert(size_1_1b == class_code + 1);
+static_assert(short_text_2.offset == long_text.offset + long_text.width);
+static_assert(selector == short_text_2.offset + short_text_2.width);
+static_assert(size_2_0 == selector + 1 + 9);
+}  // namespace directory_entry
+
+inline constexpr std::size_t max_entry_size = directory_entry::size_2_0;
+
+constexpr std::size_t entry_size(EntryVersion version) {
+    return version == EntryVersion::v2_0 ? directory_entry::size_2_0 : directory_entry::size_1_1b;
+}
+
+// The text of a slot: its bytes up to the first NUL, or the whole slot when it
+// holds no NUL. The text is a view into the buffer it was decoded from.
+using Text = std::span<const Byte>;
+
+Text slot_text(Bytes bytes, std::size_t offset, std::size_t width);
+
+using HeaderStrings = std::array<Text, header_slot_count>;
+
+HeaderStrings decode_header(std::span<const Byte, header_size> header);
+
+struct SourceEntry {
+    EntryVersion version = EntryVersion::v2_0;
+    Text name;
+    Text number;
+    std::uint16_t baud = 0;
+    std::uint8_t parity = 0;
+    std::uint8_t data_bits = 0;
+    std::uint8_t stop_bits = 0;
+    std::uint8_t duplex = 0;
+    Text short_text_1;
+    Text date;
+    std::uint16_t carried_word = 0;
+    std::uint8_t protocol = 0;
+    std::uint8_t class_code = 0;
+    // Only 2.0 entries carry these; a 1.1b entry leaves them empty and zero.
+    Text long_text;
+    Text short_text_2;
+    std::uint8_t selector = 0;
+};
+
+// `entry` must hold at least entry_size(version) bytes; the texts of the
+// result point into it.
+SourceEntry decode_entry(Bytes entry, EntryVersion version);
+
+// One line of the prefix file: a header string followed by CR LF.
+struct PrefixLine {
+    std::array<Byte, header_slot_width + 2> storage{};
+    std::size_t size = 0;
+
+    Bytes bytes() const { return Bytes(storage.data(), size); }
+};
+
+using PrefixLines = std::array<PrefixLine, header_slot_count>;
+
+PrefixLines prefix_lines(const HeaderStrings& strings);
+
+}  // namespace vantel2lumaro

@@ -1,0 +1,104 @@
+// The Lumaro phone book: 200 entries back to back, of layout A (119 bytes) or
+// layout B (118 bytes). Every byte a layout does not fill stays zero.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "formats/bytes.hpp"
+#include "formats/conversions.hpp"
+#include "formats/directory.hpp"
+
+namespace vantel2lumaro {
+
+enum class PhoneBookLayout { a, b };
+
+inline constexpr std::size_t phone_book_entry_count = 200;
+
+// A length-prefixed text field: the length byte at `offset`, then `room`
+// bytes for the characters.
+struct TextField {
+    std::size_t offset;
+    std::size_t room;
+
+    constexpr std::size_t end() const { return offset + 1 + room; }
+};
+
+// Stores `text` cut to the field's room, so a text never spills into the next
+// field.
+void store_text(MutableBytes entry, TextField field, LengthPrefixedText text);
+
+namespace layout_a {
+inline constexpr std::size_t entry_size = 119;
+inline constexpr TextField name{0, 27};
+inline constexpr TextField number{28, 19};
+inline constexpr TextField long_text{48, 14};
+inline constexpr std::size_t baud = 63;  // 32-bit
+inline constexpr std::size_t data_bits = 67;
+inline constexpr std::size_t stop_bits = 68;
+inline constexpr std::size_t parity = 69;
+inline constexpr std::size_t selector = 70;
+inline constexpr TextField short_text_1{71, 8};
+inline constexpr TextField short_text_2{80, 8};
+inline constexpr std::size_t day_number = 89;    // 16-bit
+inline constexpr std::size_t carried_word = 91;  // 16-bit
+// 93 to 94 stay zero
+inline constexpr std::size_t protocol = 95;
+inline constexpr std::size_t duplex = 96;
+// 97 to 99 stay zero
+inline constexpr std::size_t class_ = 100;
+// 101 to 118 stay zero
+
+static_assert(name.end() == number.offset && number.end() == long_text.offset);
+static_assert(long_text.end() == baud && baud + 4 == data_bits);
+static_assert(selector + 1 == short_text_1.offset && short_text_1.end() == short_text_2.offset);
+static_assert(short_text_2.end() == day_number && day_number + 2 == carried_word);
+static_assert(class_ < entry_size);
+}  // namespace layout_a
+
+namespace layout_b {
+inline constexpr std::size_t entry_size = 118;
+inline constexpr TextField name{0, 27};
+// 28 to 29 stay zero
+inline constexpr TextField number{30, 19};
+// 50 to 51 stay zero
+inline constexpr std::size_t data_bits = 52;  // 16-bit
+inline constexpr std::size_t stop_bits = 54;  // 16-bit
+inline constexpr std::size_t parity = 56;
+inline constexpr TextField short_text_1{57, 12};
+inline constexpr std::size_t day_number = 70;  // 16-bit
+// 72 to 74 stay zero
+inline constexpr std::size_t entry_number = 75;
+// 76 to 78 stay zero
+inline constexpr std::size_t carried_word = 79;  // 16-bit
+// 81 to 84 stay zero
+inline constexpr std::size_t protocol = 85;
+inline constexpr std::size_t duplex = 86;
+inline constexpr TextField long_text{87, 14};
+// 102 to 110 stay zero
+inline constexpr std::size_t baud = 111;  // 32-bit
+// 115 to 117 stay zero
+
+static_assert(name.end() + 2 == number.offset && number.end() + 2 == data_bits);
+static_assert(parity + 1 == short_text_1.offset && short_text_1.end() == day_number);
+static_assert(duplex + 1 == long_text.offset && long_text.end() + 9 == baud);
+static_assert(baud + 4 + 3 == entry_size);
+}  // namespace layout_b
+
+constexpr std::size_t phone_book_entry_size(PhoneBookLayout layout) {
+    return layout == PhoneBookLayout::a ? layout_a::entry_size : layout_b::entry_size;
+}
+
+inline constexpr std::size_t max_phone_book_entry_size = layout_a::entry_size;
+
+// Both fill an entry that the caller has cleared to zero. `index` is the
+// entry's place in the book, 0 to 199.
+void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source,
+                   std::size_t index, char default_letter, ProtocolTable protocols,
+                   ClassTable classes);
+
+void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source,
+                   std::size_t index, char default_letter, ProtocolTable protocols);
+
+}  // namespace vantel2lumaro

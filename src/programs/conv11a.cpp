@@ -1,0 +1,5 @@
+#include "run/posix_platform.hpp"
+
+int main(int argc, char** argv) {
+    return vantel2lumaro::run_program(vantel2lumaro::conv11a_variant, argc, argv);
+}

@@ -1,0 +1,63 @@
+// The seam between the run and the system: console, file system and the
+// command line. The run sees nothing else of the machine, so a test double
+// can drive it and make any call fail.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/bytes.hpp"
+
+namespace vantel2lumaro {
+
+class Console {
+public:
+    virtual ~Console() = default;
+    // Messages use LF line ends; the console turns each into CR LF. A
+    // failing standard output loses the message and nothing else.
+    virtual void write(std::string_view message) = 0;
+    virtual void flush() = 0;
+    // One character of standard input read as text (a CR right before an LF
+    // is dropped); nothing at end of input or on a read error.
+    virtual std::optional<Byte> read_char() = 0;
+};
+
+using FileHandle = int;
+
+class FileSystem {
+public:
+    virtual ~FileSystem() = default;
+    // Any directory entry counts: a file, a directory, a device, a symbolic
+    // link even when it points nowhere.
+    virtual bool exists(const std::string& name) = 0;
+    // A new file for writing; fails when the name exists in any form.
+    virtual std::optional<FileHandle> create_new(const std::string& name) = 0;
+    // An existing file for reading; a directory is refused.
+    virtual std::optional<FileHandle> open_read(const std::string& name) = 0;
+    // True when both handles may be the same file (also when that cannot be
+    // told), so that a run never reads what it has just created.
+    virtual bool may_be_same_file(FileHandle a, FileHandle b) = 0;
+    // Fills `buffer` as far as the file goes; the count read, or nothing on
+    // a read error.
+    virtual std::optional<std::size_t> read_block(FileHandle file, MutableBytes buffer) = 0;
+    // False unless every byte was written.
+    virtual bool write_block(FileHandle file, Bytes bytes) = 0;
+    virtual bool close(FileHandle file) = 0;
+    virtual bool remove(const std::string& name) = 0;
+};
+
+class Platform : public Console, public FileSystem {
+public:
+    // The separator this system puts between a directory and a file name.
+    virtual char path_separator() const = 0;
+};
+
+struct CommandLine {
+    std::string_view program_path;
+    std::vector<std::string_view> arguments;
+};
+
+}  // namespace vantel2lumaro

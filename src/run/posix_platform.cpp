@@ -1,0 +1,204 @@
+#include "run/posix_platform.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "run/run.hpp"
+
+namespace vantel2lumaro {
+
+namespace {
+
+constexpr int standard_input = 0;
+constexpr int standard_output = 1;
+
+// Writes as much as the descriptor takes. Console text that cannot be written
+// is dropped: a failing standard output must not change the run.
+void write_all_or_drop(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t written = ::write(fd, data, size);
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written <= 0) {
+            return;
+        }
+        data += written;
+        size -= static_cast<std::size_t>(written);
+    }
+}
+
+// A descriptor 0, 1 or 2 that is closed at start would otherwise be taken by
+// the first file the run opens, which would then receive console text.
+void reopen_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null_fd = ::open("/dev/null", O_RDWR);
+            if (null_fd >= 0 && null_fd != fd) {
+                ::close(null_fd);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+PosixPlatform::~PosixPlatform() {
+    flush();
+}
+
+void PosixPlatform::put(char c) {
+    if (output_size_ == output_.size()) {
+        flush();
+    }
+    output_[output_size_++] = c;
+}
+
+void PosixPlatform::write(std::string_view message) {
+    for (const char c : message) {
+        if (c == '\n') {
+            put('\r');
+        }
+        put(c);
+    }
+}
+
+void PosixPlatform::flush() {
+    write_all_or_drop(standard_output, output_.data(), output_size_);
+    output_size_ = 0;
+}
+
+std::optional<Byte> PosixPlatform::read_byte() {
+    Byte byte = 0;
+    for (;;) {
+        const ssize_t got = ::read(standard_input, &byte, 1);
+        if (got == 1) {
+            return byte;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return std::nullopt;
+    }
+}
+
+std::optional<Byte> PosixPlatform::read_char() {
+    flush();
+    std::optional<Byte> c = pending_input_ ? pending_input_ : read_byte();
+    pending_input_.reset();
+    if (c == Byte{'\r'}) {
+        // Piped answers with CR LF line ends read like typed ones.
+        const std::optional<Byte> next = read_byte();
+        if (next == Byte{'\n'}) {
+            return next;
+        }
+        pending_input_ = next;
+    }
+    return c;
+}
+
+bool PosixPlatform::exists(const std::string& name) {
+    struct stat status{};
+    return ::lstat(name.c_str(), &status) == 0;
+}
+
+std::optional<FileHandle> PosixPlatform::create_new(const std::string& name) {
+    for (;;) {
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        if (fd >= 0) {
+            return fd;
+        }
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+}
+
+std::optional<FileHandle> PosixPlatform::open_read(const std::string& name) {
+    int fd = -1;
+    do {
+        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status{};
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return fd;
+}
+
+bool PosixPlatform::may_be_same_file(FileHandle a, FileHandle b) {
+    struct stat status_a{};
+    struct stat status_b{};
+    if (::fstat(a, &status_a) != 0 || ::fstat(b, &status_b) != 0) {
+        return true;
+    }
+    return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino;
+}
+
+std::optional<std::size_t> PosixPlatform::read_block(FileHandle file, MutableBytes buffer) {
+    // A pipe or a device may deliver a block in pieces; only the end of the
+    // input makes a block short.
+    std::size_t filled = 0;
+    while (filled < buffer.size()) {
+        const ssize_t got = ::read(file, buffer.data() + filled, buffer.size() - filled);
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        if (got == 0) {
+            break;
+        }
+        filled += static_cast<std::size_t>(got);
+    }
+    return filled;
+}
+
+bool PosixPlatform::write_block(FileHandle file, Bytes bytes) {
+    for (;;) {
+        const ssize_t written = ::write(file, bytes.data(), bytes.size());
+        if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        // A write the system completes only in part is a failed write.
+        return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
+    }
+}
+
+bool PosixPlatform::close(FileHandle file) {
+    // On Linux the descriptor is gone even when close reports EINTR.
+    return ::close(file) == 0 || errno == EINTR;
+}
+
+bool PosixPlatform::remove(const std::string& name) {
+    return ::unlink(name.c_str()) == 0;
+}
+
+int run_program(const ConverterVariant& variant, int argc, char** argv) {
+    reopen_closed_standard_streams();
+    // A reader that goes away must not kill the run halfway through writing
+    // its files; lost console text is simply lost.
+    ::signal(SIGPIPE, SIG_IGN);
+
+    CommandLine command_line;
+    command_line.program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
+    for (int i = 1; i < argc; ++i) {
+        command_line.arguments.emplace_back(argv[i]);
+    }
+
+    PosixPlatform platform;
+    const ExitStatus status = run(variant, command_line, platform);
+    platform.flush();
+    return static_cast<int>(status);
+}
+
+}  // namespace vantel2lumaro

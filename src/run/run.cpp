@@ -1,0 +1,250 @@
+#include "run/run.hpp"
+
+#include <algorithm>
+#include <array>
+#include <optional>
+
+#include "formats/directory.hpp"
+#include "formats/phone_book.hpp"
+#include "run/file_names.hpp"
+#include "run/menu.hpp"
+
+#ifndef VANTEL2LUMARO_VERSION
+#error "VANTEL2LUMARO_VERSION must be set by the build"
+#endif
+
+namespace vantel2lumaro {
+
+namespace {
+
+constexpr std::string_view authorship_notice =
+    "vantel2lumaro " VANTEL2LUMARO_VERSION ", free software under the MIT License.\n";
+constexpr std::string_view read_error_message = "error reading input file.\n";
+constexpr std::string_view write_error_message = "error writing output file.\n";
+
+// An extension of fewer than two characters (none, or a dot alone) is
+// replaced by the default one.
+std::string with_default_extension(std::string_view name, std::string_view extension, char separator,
+                                   const FileNameParts& parts) {
+    if (parts.extension.size() >= 2) {
+        return std::string(name);
+    }
+    return merge_file_name(parts.drive, parts.directory, parts.base_name, extension, separator);
+}
+
+class Run {
+public:
+    Run(const ConverterVariant& variant, Platform& platform)
+        : variant_(variant), platform_(platform) {}
+
+    ExitStatus execute(const CommandLine& command_line);
+
+private:
+    bool report_existing_outputs();
+    bool open_files();
+    bool write_prefix_file();
+    ExitStatus convert_entries(char default_letter);
+    ExitStatus finish(ExitStatus status);
+    ExitStatus abandon_after_write_error();
+    void say(std::string_view message) { platform_.write(message); }
+    void say_unable_to_open(const std::string& name) { say("unable to open " + name + ".\n"); }
+
+    const ConverterVariant& variant_;
+    Platform& platform_;
+    RunNames names_;
+
+    std::optional<FileHandle> input_;
+    std::optional<FileHandle> phone_book_;
+    std::optional<FileHandle> prefix_file_;
+    // Stays set once the prefix file exists, also after it has been written
+    // and closed, so that a failing run still deletes it.
+    bool prefix_file_created_ = false;
+    bool phone_book_created_ = false;
+
+    std::array<Byte, header_size> header_{};
+    // Not cleared between entries: a short read keeps the earlier bytes.
+    std::array<Byte, max_entry_size> source_entry_{};
+    std::array<Byte, max_phone_book_entry_size> phone_book_entry_{};
+};
+
+ExitStatus Run::execute(const CommandLine& command_line) {
+    say(banner(variant_));
+    say(authorship_notice);
+    names_ = derive_names(command_line, platform_.path_separator());
+    if (names_.defaults_assumed) {
+        say("Usage: " + names_.usage_name + " [<VANTELdir>] [<LUMAROdir>]\n");
+        say("Default file names being assumed...\n");
+    }
+    say("\nConverting " + names_.input + " into " + names_.phone_book + " and " +
+        names_.prefix_file + ".\n\n");
+
+    if (report_existing_outputs()) {
+        return finish(ExitStatus::output_exists);
+    }
+    if (!open_files()) {
+        return finish(ExitStatus::cannot_open);
+    }
+
+    const auto header_read = platform_.read_block(*input_, header_);
+    if (!header_read) {
+        say(read_error_message);
+        return finish(ExitStatus::io_error);
+    }
+
+    const char default_letter = choose_default_protocol(variant_.menu_list, platform_);
+    if (default_letter == 'Q') {
+        return finish(ExitStatus::quit);
+    }
+    if (!write_prefix_file()) {
+        return abandon_after_write_error();
+    }
+    return convert_entries(default_letter);
+}
+
+bool Run::report_existing_outputs() {
+    bool any_exists = false;
+    for (const std::string* name : {&names_.phone_book, &names_.prefix_file}) {
+        if (platform_.exists(*name)) {
+            say("Warning: " + *name + " already exists!\n");
+            say("Please rename before continuing.\n\n");
+            any_exists = true;
+        }
+    }
+    return any_exists;
+}
+
+bool Run::open_files() {
+    prefix_file_ = platform_.create_new(names_.prefix_file);
+    if (!prefix_file_) {
+        say_unable_to_open(names_.prefix_file);
+        return false;
+    }
+    prefix_file_created_ = true;
+
+    input_ = platform_.open_read(names_.input);
+    // A run must never read the file it has just created: the input name may
+    // name the new prefix file, directly or through a link.
+    if (input_ && platform_.may_be_same_file(*input_, *prefix_file_)) {
+        platform_.close(*input_);
+        input_.reset();
+    }
+    if (!input_) {
+        say_unable_to_open(names_.input);
+        return false;
+    }
+
+    phone_book_ = platform_.create_new(names_.phone_book);
+    if (!phone_book_) {
+        say_unable_to_open(names_.phone_book);
+        return false;
+    }
+    phone_book_created_ = true;
+    return true;
+}
+
+bool Run::write_prefix_file() {
+    const PrefixLines lines = prefix_lines(decode_header(header_));
+    for (const PrefixLine& line : lines) {
+        if (!platform_.write_block(*prefix_file_, line.bytes())) {
+            return false;
+        }
+    }
+    // A close can be where the system first reports a failed write.
+    const bool closed = platform_.close(*prefix_file_);
+    prefix_file_.reset();
+    return closed;
+}
+
+ExitStatus Run::convert_entries(char default_letter) {
+    const std::size_t source_size = entry_size(variant_.source_layout);
+    const std::size_t book_size = phone_book_entry_size(variant_.phone_book_layout);
+    const MutableBytes source_bytes = MutableBytes(source_entry_).first(source_size);
+    const MutableBytes book_entry = MutableBytes(phone_book_entry_).first(book_size);
+
+    for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
+        if (!platform_.read_block(*input_, source_bytes)) {
+            say(read_error_message);
+            return finish(ExitStatus::io_error);
+        }
+        std::fill(book_entry.begin(), book_entry.end(), Byte{0});
+        fill_entry(variant_, book_entry, decode_entry(source_bytes, variant_.source_layout), index,
+                   default_letter);
+        if (!platform_.write_block(*phone_book_, book_entry)) {
+            return abandon_after_write_error();
+        }
+    }
+    return finish(ExitStatus::success);
+}
+
+ExitStatus Run::finish(ExitStatus status) {
+    const bool keep_outputs = status == ExitStatus::success;
+    if (input_) {
+        platform_.close(*input_);
+        input_.reset();
+    }
+    if (phone_book_) {
+        const bool closed = platform_.close(*phone_book_);
+        phone_book_.reset();
+        if (keep_outputs && !closed) {
+            // The book may not have reached the disk whole: report it as the
+            // write failure it is, and leave the files for the user to see.
+            say(write_error_message);
+            return ExitStatus::io_error;
+        }
+    }
+    if (prefix_file_) {
+        platform_.close(*prefix_file_);
+        prefix_file_.reset();
+    }
+    if (!keep_outputs) {
+        if (phone_book_created_ && !platform_.remove(names_.phone_book)) {
+            say("unable to delete " + names_.phone_book + ".\n");
+        }
+        if (prefix_file_created_ && !platform_.remove(names_.prefix_file)) {
+            say("unable to delete " + names_.prefix_file + ".\n");
+        }
+    }
+    return status;
+}
+
+// A failed write ends the run at once and leaves both outputs as they are.
+ExitStatus Run::abandon_after_write_error() {
+    say(write_error_message);
+    for (std::optional<FileHandle>* file : {&input_, &phone_book_, &prefix_file_}) {
+        if (*file) {
+            platform_.close(**file);
+            file->reset();
+        }
+    }
+    return ExitStatus::io_error;
+}
+
+}  // namespace
+
+RunNames derive_names(const CommandLine& command_line, char separator) {
+    RunNames names;
+    const auto& args = command_line.arguments;
+    if (args.empty()) {
+        names.defaults_assumed = true;
+        names.usage_name = split_file_name(command_line.program_path).base_name;
+        names.input = std::string(default_input_name);
+    } else {
+        names.input = with_default_extension(args[0], ".dir", separator, split_file_name(args[0]));
+    }
+    const std::string_view phone_book = args.size() >= 2 ? args[1] : default_phone_book_name;
+    const FileNameParts parts = split_file_name(phone_book);
+    names.phone_book = with_default_extension(phone_book, ".fon", separator, parts);
+    names.prefix_file = merge_file_name(parts.drive, parts.directory, parts.base_name, ".pre", separator);
+    return names;
+}
+
+std::string banner(const ConverterVariant& variant) {
+    return "This utility converts Vantel " + std::string(variant.version_text) +
+           " directories to Lumaro 5.0\n\n";
+}
+
+ExitStatus run(const ConverterVariant& variant, const CommandLine& command_line, Platform& platform) {
+    return Run(variant, platform).execute(command_line);
+}
+
+}  // namespace vantel2lumaro

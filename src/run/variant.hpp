@@ -1,0 +1,45 @@
+// The fixed settings that tell the four converters apart. Each program is
+// built with exactly one of these; nothing at run time changes it.
+#pragma once
+
+#include <string_view>
+
+#include "formats/conversions.hpp"
+#include "formats/directory.hpp"
+#include "formats/phone_book.hpp"
+#include "run/menu.hpp"
+
+namespace vantel2lumaro {
+
+struct ConverterVariant {
+    std::string_view version_text;
+    EntryVersion source_layout;
+    PhoneBookLayout phone_book_layout;
+    MenuList menu_list;
+    ProtocolTable protocol_table;
+    ClassTable class_table;  // empty with layout B, which has no class
+};
+
+inline constexpr ConverterVariant conv20a_variant{
+    "2.0", EntryVersion::v2_0, PhoneBookLayout::a, MenuList::full,
+    wide_protocol_table, class_table_2_0,
+};
+inline constexpr ConverterVariant conv11a_variant{
+    "1.1b", EntryVersion::v1_1b, PhoneBookLayout::a, MenuList::full,
+    narrow_protocol_table, class_table_1_1b,
+};
+inline constexpr ConverterVariant conv20b_variant{
+    "2.0", EntryVersion::v2_0, PhoneBookLayout::b, MenuList::short_list,
+    narrow_protocol_table, no_class_table,
+};
+inline constexpr ConverterVariant conv11b_variant{
+    "1.1b", EntryVersion::v1_1b, PhoneBookLayout::b, MenuList::full,
+    narrow_protocol_table, no_class_table,
+};
+
+// Fills a cleared phone-book entry of the variant's layout from one source
+// entry.
+void fill_entry(const ConverterVariant& variant, MutableBytes entry, const SourceEntry& source,
+                std::size_t index, char default_letter);
+
+}  // namespace vantel2lumaro

@@ -1,0 +1,175 @@
+#include "e2e/harness.hpp"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace vantel2lumaro::test {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string read_all(int fd) {
+    std::string data;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        data.append(buffer, static_cast<std::size_t>(got));
+    }
+    return data;
+}
+
+void make_pipe(int fds[2]) {
+    if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
+}
+
+[[noreturn]] void child(const std::string& program, const std::vector<std::string>& arguments,
+                        const fs::path& working_directory, const RunOptions& options, int in[2], int out[2],
+                        int err[2]) {
+    ::signal(SIGPIPE, SIG_DFL);
+    if (::chdir(working_directory.c_str()) != 0) ::_exit(126);
+
+    ::dup2(err[1], 2);
+    if (options.stdin_mode == StdinMode::pipe) {
+        ::dup2(in[0], 0);
+    }
+    switch (options.stdout_mode) {
+        case StdoutMode::capture:
+        case StdoutMode::reader_gone:
+            ::dup2(out[1], 1);
+            break;
+        case StdoutMode::dev_full: {
+            const int full = ::open("/dev/full", O_WRONLY);
+            ::dup2(full, 1);
+            ::close(full);
+            break;
+        }
+        case StdoutMode::closed:
+            break;
+    }
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) {
+        if (fd > 2) ::close(fd);
+    }
+    if (options.stdin_mode == StdinMode::closed) ::close(0);
+    if (options.stdout_mode == StdoutMode::closed) ::close(1);
+
+    if (options.file_size_limit) {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{*options.file_size_limit, *options.file_size_limit};
+        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
+    }
+
+    std::vector<std::string> strings = {options.argv0.value_or(program)};
+    strings.insert(strings.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& s : strings) argv.push_back(s.data());
+    argv.push_back(nullptr);
+    ::execv(program.c_str(), argv.data());
+    ::_exit(127);
+}
+
+}  // namespace
+
+ProcessResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+                          const fs::path& working_directory, const RunOptions& options) {
+    // A program that leaves its input unread must not end the test process.
+    ::signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2];
+    make_pipe(in);
+    make_pipe(out);
+    make_pipe(err);
+    if (options.stdout_mode == StdoutMode::reader_gone) {
+        ::close(out[0]);
+        out[0] = -1;
+    }
+
+    const pid_t pid = ::fork();
+    if (pid < 0) throw std::runtime_error("fork failed");
+    if (pid == 0) child(program, arguments, working_directory, options, in, out, err);
+
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    // The inputs of these tests are far smaller than a pipe's buffer.
+    std::size_t written = 0;
+    while (written < options.input.size()) {
+        const ssize_t n = ::write(in[1], options.input.data() + written, options.input.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(in[1]);
+
+    ProcessResult result;
+    if (out[0] >= 0) {
+        result.out = read_all(out[0]);
+        ::close(out[0]);
+    }
+    result.err = read_all(err[0]);
+    ::close(err[0]);
+
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return result;
+}
+
+TempDir::TempDir() {
+    std::string pattern = (fs::temp_directory_path() / "v2l-e2e-XXXXXX").string();
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    path_ = pattern;
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+Snapshot snapshot(const fs::path& root) {
+    Snapshot entries;
+    for (auto it = fs::recursive_directory_iterator(root); it != fs::recursive_directory_iterator(); ++it) {
+        const std::string name = fs::relative(it->path(), root).string();
+        if (it->is_symlink()) {
+            entries[name] = "link:" + fs::read_symlink(it->path()).string();
+        } else if (it->is_directory()) {
+            entries[name] = "dir";
+        } else {
+            entries[name] = "file:" + read_file(it->path());
+        }
+    }
+    return entries;
+}
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream bytes;
+    bytes << in.rdbuf();
+    return bytes.str();
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string crlf(const std::string& text) {
+    std::string converted;
+    for (const char c : text) {
+        if (c == '\n') converted += '\r';
+        converted += c;
+    }
+    return converted;
+}
+
+}  // namespace vantel2lumaro::test

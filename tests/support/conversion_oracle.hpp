@@ -1,0 +1,20 @@
+// What a run should leave behind, computed from the library's own decoding
+// and filling of each entry. End-to-end tests compare the programs' files
+// against it; the unit tests check the filling itself byte by byte.
+#pragma once
+
+#include <cstddef>
+
+#include "run/variant.hpp"
+#include "support/directory_builder.hpp"
+
+namespace vantel2lumaro::test {
+
+// The phone book of a run over `directory`, cut after `entries` entries. An
+// input that ends early leaves the entry buffer's earlier bytes in place.
+ByteVector expected_phone_book(const ByteVector& directory, const ConverterVariant& variant, char letter,
+                               std::size_t entries = 200);
+
+ByteVector expected_prefix_file(const ByteVector& directory);
+
+}  // namespace vantel2lumaro::test
