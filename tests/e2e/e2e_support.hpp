@@ -10,6 +10,7 @@
 
 #include "e2e/harness.hpp"
 #include "support/directory_builder.hpp"
+#include "support/expected_texts.hpp"
 
 namespace vantel2lumaro::test {
 
@@ -17,29 +18,6 @@ inline const std::string conv20a_path = CONV20A_PATH;
 inline const std::string conv11a_path = CONV11A_PATH;
 inline const std::string conv20b_path = CONV20B_PATH;
 inline const std::string conv11b_path = CONV11B_PATH;
-
-inline const std::string authorship_notice =
-    "vantel2lumaro " VANTEL2LUMARO_VERSION ", free software under the MIT License.\n";
-
-inline std::string banner_of(const std::string& version) {
-    return "This utility converts Vantel " + version + " directories to Lumaro 5.0\n\n" + authorship_notice;
-}
-
-inline std::string converting(const std::string& input, const std::string& book, const std::string& prefix) {
-    return "\nConverting " + input + " into " + book + " and " + prefix + ".\n\n";
-}
-
-inline const std::string menu_titles =
-    "Not all Vantel protocols are available in Lumaro!\n"
-    "Please choose a default protocol from the list below:\n";
-inline const std::string full_menu = menu_titles +
-    "\tA - ASCII\n\tX - XMODEM\n\tC - XMODEM/CRC\n\tR - XMODEM/RELAXED\n\tO - 1K XMODEM\n"
-    "\tK - 1K XMODEM/G\n\tY - YMODEM\n\tG - YMODEM/G\n\tZ - ZMODEM\n\tQ - Quit, I'm not sure!\n"
-    "Your Choice -->\n";
-inline const std::string short_menu = menu_titles +
-    "\tA - ASCII\n\tX - XMODEM\n\tC - XMODEM/CRC\n\tR - XMODEM/RELAXED\n\tO - 1K XMODEM\n"
-    "\tY - YMODEM\n\tZ - ZMODEM\n\tQ - Quit, I'm not sure!\n"
-    "Your Choice -->\n";
 
 inline std::string file_entry(const ByteVector& bytes) {
     return "file:" + to_string(bytes);

@@ -5,22 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "support/expected_texts.hpp"
 #include "support/fake_platform.hpp"
 
 namespace vantel2lumaro {
 namespace {
-
-const std::string title =
-    "Not all Vantel protocols are available in Lumaro!\n"
-    "Please choose a default protocol from the list below:\n";
-const std::string full_menu = title +
-    "\tA - ASCII\n\tX - XMODEM\n\tC - XMODEM/CRC\n\tR - XMODEM/RELAXED\n\tO - 1K XMODEM\n"
-    "\tK - 1K XMODEM/G\n\tY - YMODEM\n\tG - YMODEM/G\n\tZ - ZMODEM\n\tQ - Quit, I'm not sure!\n"
-    "Your Choice -->";
-const std::string short_menu = title +
-    "\tA - ASCII\n\tX - XMODEM\n\tC - XMODEM/CRC\n\tR - XMODEM/RELAXED\n\tO - 1K XMODEM\n"
-    "\tY - YMODEM\n\tZ - ZMODEM\n\tQ - Quit, I'm not sure!\n"
-    "Your Choice -->";
 
 struct Case {
     std::string input;
@@ -29,14 +18,14 @@ struct Case {
 };
 
 void expect_menu(MenuList list, const std::vector<Case>& cases) {
-    const std::string& menu = list == MenuList::full ? full_menu : short_menu;
+    const std::string& menu = list == MenuList::full ? test::full_menu : test::short_menu;
     for (const Case& c : cases) {
         test::FakePlatform console;
         console.console_input = c.input;
         EXPECT_EQ(choose_default_protocol(list, console), c.letter) << '"' << c.input << '"';
         std::string expected;
         for (int i = 0; i < c.passes; ++i) {
-            expected += menu + "\n";
+            expected += menu;
         }
         EXPECT_EQ(console.console_output, expected) << '"' << c.input << '"';
     }

@@ -9,6 +9,7 @@
 
 #include "support/conversion_oracle.hpp"
 #include "support/directory_builder.hpp"
+#include "support/expected_texts.hpp"
 #include "support/fake_platform.hpp"
 
 namespace vantel2lumaro {
@@ -19,18 +20,11 @@ using test::Call;
 using test::CallKind;
 using test::FakePlatform;
 
-const std::string notice = "vantel2lumaro " VANTEL2LUMARO_VERSION ", free software under the MIT License.\n";
-const std::string full_menu =
-    "Not all Vantel protocols are available in Lumaro!\n"
-    "Please choose a default protocol from the list below:\n"
-    "\tA - ASCII\n\tX - XMODEM\n\tC - XMODEM/CRC\n\tR - XMODEM/RELAXED\n\tO - 1K XMODEM\n"
-    "\tK - 1K XMODEM/G\n\tY - YMODEM\n\tG - YMODEM/G\n\tZ - ZMODEM\n\tQ - Quit, I'm not sure!\n"
-    "Your Choice -->\n";
+using test::full_menu;
 
 std::string preamble(const std::string& input = "in.dir", const std::string& book = "out.fon",
                      const std::string& prefix = "out.pre") {
-    return "This utility converts Vantel 2.0 directories to Lumaro 5.0\n\n" + notice + "\nConverting " +
-           input + " into " + book + " and " + prefix + ".\n\n";
+    return test::banner_of("2.0") + test::converting(input, book, prefix);
 }
 
 using Files = std::map<std::string, FakePlatform::Node>;
@@ -129,7 +123,7 @@ TEST(Run, ConvertsWithDefaultNamesAndPrintsTheUsage) {
     const Result r = run_fake(platform, {});
     EXPECT_EQ(r.status, ExitStatus::success);
     EXPECT_EQ(r.output,
-              "This utility converts Vantel 2.0 directories to Lumaro 5.0\n\n" + notice +
+              test::banner_of("2.0") +
                   "Usage: conv20a [<VANTELdir>] [<LUMAROdir>]\nDefault file names being assumed...\n"
                   "\nConverting vantel.dir into lumaro.fon and lumaro.pre.\n\n" + full_menu);
     EXPECT_EQ(r.files, (Files{{"vantel.dir", file(directory)},
