@@ -1,0 +1,57 @@
+// Arbitrary names: the split keeps the drive and directory exactly as typed,
+// the base name and extension within their limits, and every derived name
+// stays in the directory that was typed.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "fuzz_check.hpp"
+#include "run/file_names.hpp"
+#include "run/run.hpp"
+
+namespace {
+
+using namespace vantel2lumaro;
+
+std::string_view without_leading_spaces(std::string_view name) {
+    const std::size_t first = name.find_first_not_of(' ');
+    return first == std::string_view::npos ? std::string_view{} : name.substr(first);
+}
+
+bool starts_with(std::string_view text, std::string_view start) {
+    return text.substr(0, start.size()) == start;
+}
+
+// What a rebuilt name must begin with: the typed drive and directory.
+std::string location_of(const FileNameParts& parts, char separator) {
+    return merge_file_name(parts.drive, parts.directory, "", "", separator);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string name(reinterpret_cast<const char*>(data), size);
+    const FileNameParts parts = split_file_name(name);
+    FUZZ_CHECK(parts.base_name.size() <= max_base_name);
+    FUZZ_CHECK(parts.extension.size() <= max_extension);
+    FUZZ_CHECK(parts.extension.empty() || parts.extension[0] == '.');
+    FUZZ_CHECK(parts.drive.empty() || (parts.drive.size() == 2 && parts.drive[1] == ':'));
+    const std::string_view typed = without_leading_spaces(name);
+    FUZZ_CHECK(starts_with(typed, parts.drive + parts.directory));
+
+    for (const char separator : {'/', '\\'}) {
+        // The name as phone book, and as input with the default phone book.
+        const std::string_view arguments[] = {"in", name};
+        const RunNames as_book = derive_names({"conv20a", {arguments[0], arguments[1]}}, separator);
+        const std::string location = location_of(parts, separator);
+        FUZZ_CHECK(starts_with(as_book.prefix_file, location));
+        FUZZ_CHECK(as_book.prefix_file == location + parts.base_name + ".pre");
+        FUZZ_CHECK(as_book.phone_book == name || as_book.phone_book == location + parts.base_name + ".fon");
+
+        const RunNames as_input = derive_names({"conv20a", {arguments[1]}}, separator);
+        FUZZ_CHECK(as_input.input == name || as_input.input == location + parts.base_name + ".dir");
+        FUZZ_CHECK(as_input.phone_book == "lumaro.fon" && as_input.prefix_file == "lumaro.pre");
+    }
+    return 0;
+}
