@@ -189,15 +189,7 @@ TEST(Run, EveryOutcomeLeavesItsFiles) {
     const auto book = [&](std::size_t entries) {
         return expected_book(dir, conv20a_variant, 'X', entries);
     };
-    const auto prefix = [&](std::size_t lines) {
-        ByteVector all = expected_prefix(dir);
-        ByteVector part;
-        for (std::size_t pos = 0, seen = 0; pos < all.size() && seen < lines; ++pos) {
-            part.push_back(all[pos]);
-            if (all[pos] == '\n') ++seen;
-        }
-        return part;
-    };
+    const auto prefix = [&](std::size_t lines) { return test::expected_prefix_file(dir, lines); };
     const ByteVector old_book = test::to_bytes("old book");
     const ByteVector old_prefix = test::to_bytes("old prefix");
     const auto input_only = [](const ByteVector& d) { return Files{{"in.dir", file(d)}}; };

@@ -22,12 +22,13 @@ ByteVector expected_phone_book(const ByteVector& directory, const ConverterVaria
     return book;
 }
 
-ByteVector expected_prefix_file(const ByteVector& directory) {
+ByteVector expected_prefix_file(const ByteVector& directory, std::size_t lines) {
     ByteVector header(250, 0);
     std::copy_n(directory.begin(), std::min<std::size_t>(250, directory.size()), header.begin());
     ByteVector prefix;
-    for (const PrefixLine& line : prefix_lines(decode_header(std::span<const Byte, 250>(header.data(), 250)))) {
-        prefix.insert(prefix.end(), line.bytes().begin(), line.bytes().end());
+    const PrefixLines all = prefix_lines(decode_header(std::span<const Byte, 250>(header.data(), 250)));
+    for (std::size_t i = 0; i < lines && i < all.size(); ++i) {
+        prefix.insert(prefix.end(), all[i].bytes().begin(), all[i].bytes().end());
     }
     return prefix;
 }

@@ -15,6 +15,7 @@ namespace vantel2lumaro::test {
 ByteVector expected_phone_book(const ByteVector& directory, const ConverterVariant& variant, char letter,
                                std::size_t entries = 200);
 
-ByteVector expected_prefix_file(const ByteVector& directory);
+// The prefix file's first `lines` lines (all ten by default).
+ByteVector expected_prefix_file(const ByteVector& directory, std::size_t lines = 10);
 
 }  // namespace vantel2lumaro::test

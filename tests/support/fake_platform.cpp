@@ -10,7 +10,7 @@ bool FakePlatform::record(CallKind kind, const std::string& name) {
 }
 
 void FakePlatform::write(std::string_view message) {
-    if (!record(CallKind::console_write)) {
+    if (!record(CallKind::console_write, std::string(message))) {
         console_output += message;
     }
 }

@@ -28,7 +28,7 @@ enum class CallKind {
 
 struct Call {
     CallKind kind;
-    std::string name;  // the file's name; empty for console calls
+    std::string name;  // the file's name, the text of a console write, or empty
 
     bool operator==(const Call&) const = default;
 };

@@ -1,0 +1,210 @@
+// Faults the real system makes: file-size limits at every entry boundary,
+// standard input that ends mid-dialogue, devices as input, names the file
+// system refuses or that carry unusual bytes, links and directories where
+// outputs should go.
+#include <filesystem>
+
+#include "e2e/e2e_support.hpp"
+#include "run/variant.hpp"
+#include "support/conversion_oracle.hpp"
+
+namespace vantel2lumaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Program {
+    std::string name;
+    const std::string& path;
+    const ConverterVariant& variant;
+    std::string version;
+    const std::string& menu;
+};
+
+const std::vector<Program> programs = {
+    {"conv20a", conv20a_path, conv20a_variant, "2.0", full_menu},
+    {"conv11a", conv11a_path, conv11a_variant, "1.1b", full_menu},
+    {"conv20b", conv20b_path, conv20b_variant, "2.0", short_menu},
+    {"conv11b", conv11b_path, conv11b_variant, "1.1b", full_menu},
+};
+
+RunOptions answer(const std::string& input) {
+    RunOptions options;
+    options.input = input;
+    return options;
+}
+
+// Every size at which a write can first fail: each entry boundary, one byte
+// to either side of it, and coarse steps through the whole book.
+TEST(RealFaults, FileSizeLimitAtEveryEntryBoundary) {
+    for (const Program& p : programs) {
+        SCOPED_TRACE(p.name);
+        const ByteVector directory = varied_directory(p.variant.source_layout, 77);
+        const std::string book = to_string(expected_phone_book(directory, p.variant, 'A'));
+        const std::string prefix = to_string(expected_prefix_file(directory));
+        const std::size_t entry = phone_book_entry_size(p.variant.phone_book_layout);
+        std::vector<std::size_t> limits;
+        for (std::size_t k = 0; k <= 200; ++k) {
+            limits.push_back(k * entry);
+            if (k % 50 == 1) {
+                limits.push_back(k * entry - 1);
+                limits.push_back(k * entry + 1);
+            }
+        }
+        for (std::size_t size = 0; size <= book.size(); size += 997) limits.push_back(size);
+        for (std::size_t size = 0; size <= prefix.size(); size += 7) limits.push_back(size);
+
+        for (const std::size_t limit : limits) {
+            SCOPED_TRACE("limit " + std::to_string(limit));
+            TempDir dir;
+            write_file(dir.path() / "in.dir", to_string(directory));
+            RunOptions options = answer("a\n");
+            options.file_size_limit = limit;
+            const bool prefix_fits = limit >= prefix.size();
+            const bool book_fits = limit >= book.size();
+            const ProcessResult r = run_and_check(
+                p.path, {"in", "out"}, dir, options,
+                {{"out.pre", "file:" + prefix.substr(0, limit)},
+                 {"out.fon", "file:" + (prefix_fits ? book.substr(0, limit) : std::string())}});
+            const bool complete = prefix_fits && book_fits;
+            ASSERT_EQ(r.status, complete ? 0 : 4);
+            ASSERT_EQ(r.out, crlf(banner_of(p.version) + converting("in.dir", "out.fon", "out.pre") + p.menu +
+                                  (complete ? "" : "error writing output file.\n")));
+        }
+    }
+}
+
+TEST(RealFaults, StandardInputEndingMidDialogue) {
+    const ByteVector directory = varied_directory(EntryVersion::v2_0, 2);
+    struct Case {
+        std::string input;
+        int passes;
+    };
+    for (const Case& c : std::vector<Case>{{"\n", 2}, {"b", 2}, {"7\n9\n", 3}, {"\r\n", 2}, {"k\r\n\r", 3}}) {
+        SCOPED_TRACE(c.input);
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(directory));
+        const ProcessResult r = run_and_check(conv20b_path, {"in", "out"}, dir, answer(c.input), {});
+        EXPECT_EQ(r.status, 5);
+        std::string menus;
+        for (int i = 0; i < c.passes; ++i) menus += short_menu;
+        EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("in.dir", "out.fon", "out.pre") + menus));
+    }
+}
+
+TEST(RealFaults, DevicesAsInput) {
+    // Through a link: a name without an extension would gain ".dir".
+    const ByteVector zeros(250 + 200 * 114, 0);
+    const std::string empty_lines = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    for (const std::string device : {"/dev/zero", "/dev/null"}) {
+        SCOPED_TRACE(device);
+        TempDir dir;
+        fs::create_symlink(device, dir.path() / "device.dir");
+        const ProcessResult r = run_and_check(
+            conv20a_path, {"device.dir", "out"}, dir, answer("x\n"),
+            {{"out.fon", "file:" + to_string(expected_phone_book(zeros, conv20a_variant, 'X'))},
+             {"out.pre", "file:" + empty_lines}},
+            "device.dir");
+        EXPECT_EQ(r.status, 0);
+    }
+}
+
+TEST(RealFaults, NamesTheFileSystemRefuses) {
+    const ByteVector directory = varied_directory(EntryVersion::v2_0, 3);
+    const std::string over_name_max(300, 'n');
+    const std::string over_path_max(5000, 'p');
+    struct Case {
+        std::string title;
+        std::vector<std::string> arguments;
+        std::string converting_line;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"phone book over 255 bytes", {"in", over_name_max + ".fon"},
+         converting("in.dir", over_name_max + ".fon", "nnnnnnnn.pre"), "unable to open " + over_name_max + ".fon.\n"},
+        {"phone book over 4096 bytes", {"in", over_path_max + ".fon"},
+         converting("in.dir", over_path_max + ".fon", "pppppppp.pre"), "unable to open " + over_path_max + ".fon.\n"},
+        {"input over 4096 bytes", {over_path_max, "out"}, converting("pppppppp.dir", "out.fon", "out.pre"), ""},
+        {"directory over 4096 bytes", {"in", over_path_max + "/book"},
+         converting("in.dir", over_path_max + "/book.fon", over_path_max + "/book.pre"),
+         "unable to open " + over_path_max + "/book.pre.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(directory));
+        const ProcessResult r = run_and_check(conv20a_path, c.arguments, dir, answer("x\n"), {});
+        EXPECT_EQ(r.status, 1);
+        if (!c.message.empty()) {
+            EXPECT_EQ(r.out, crlf(banner_of("2.0") + c.converting_line + c.message));
+        }
+    }
+}
+
+TEST(RealFaults, UnusualBytesInNamesReachTheFileSystemUnchanged) {
+    const ByteVector directory = varied_directory(EntryVersion::v2_0, 4);
+    const std::string book = "file:" + to_string(expected_phone_book(directory, conv20a_variant, 'Z'));
+    const std::string prefix = "file:" + to_string(expected_prefix_file(directory));
+    struct Case {
+        std::string input_file;  // as created in the directory
+        std::string input_argument;
+        std::string book_argument;
+        std::string book_file;
+        std::string prefix_file;
+    };
+    const std::vector<Case> cases = {
+        {"my list.dir", "my list", "my book", "my book.fon", "my book.pre"},
+        {"caf\xc3\xa9.dir", "caf\xc3\xa9", "\xe9t\xe9.fon", "\xe9t\xe9.fon", "\xe9t\xe9.pre"},
+        // A backslash separates like a slash, so the prefix name keeps it too.
+        {"in.dir", "in", "a\\b.fon", "a\\b.fon", "a\\b.pre"},
+        // A colon as the second character is a drive, rebuilt as typed.
+        {"in.dir", "in", "c:book", "c:book.fon", "c:book.pre"},
+        {"in.dir", "in", "ab:c.fon", "ab:c.fon", "ab:c.pre"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.book_argument);
+        TempDir dir;
+        write_file(dir.path() / c.input_file, to_string(directory));
+        const ProcessResult r = run_and_check(conv20a_path, {c.input_argument, c.book_argument}, dir, answer("z\n"),
+                                              {{c.book_file, book}, {c.prefix_file, prefix}}, c.input_file);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting(c.input_file, c.book_file, c.prefix_file) + full_menu));
+    }
+}
+
+TEST(RealFaults, LinksAndDirectoriesWhereOutputsGo) {
+    const ByteVector directory = varied_directory(EntryVersion::v2_0, 6);
+    const std::string warning_tail = " already exists!\nPlease rename before continuing.\n\n";
+    struct Case {
+        std::string title;
+        std::function<void(const fs::path&)> setup;
+        std::string warnings;
+    };
+    const std::vector<Case> cases = {
+        {"prefix file is a directory", [](const fs::path& d) { fs::create_directory(d / "out.pre"); },
+         "Warning: out.pre" + warning_tail},
+        {"phone book is a dangling link", [](const fs::path& d) { fs::create_symlink("gone", d / "out.fon"); },
+         "Warning: out.fon" + warning_tail},
+        {"prefix file links to the input", [](const fs::path& d) { fs::create_symlink("in.dir", d / "out.pre"); },
+         "Warning: out.pre" + warning_tail},
+        {"both are links to one file",
+         [](const fs::path& d) {
+             write_file(d / "target", "target");
+             fs::create_symlink("target", d / "out.fon");
+             fs::create_symlink("target", d / "out.pre");
+         },
+         "Warning: out.fon" + warning_tail + "Warning: out.pre" + warning_tail},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(directory));
+        c.setup(dir.path());
+        const ProcessResult r = run_and_check(conv20a_path, {"in", "out"}, dir, answer("x\n"), {});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("in.dir", "out.fon", "out.pre") + c.warnings));
+    }
+}
+
+}  // namespace
+}  // namespace vantel2lumaro::test
