@@ -1,11 +1,12 @@
 # One full conversion of a sample under Valgrind's memcheck: any memory error
-# or leak fails.
+# or leak fails. "Still reachable" is not counted: the C++ runtime keeps its
+# emergency exception pool (one block, allocated at start) until exit.
 file(REMOVE_RECURSE ${WORK})
 file(MAKE_DIRECTORY ${WORK})
 file(WRITE ${WORK}/answer "x\n")
 execute_process(
-    COMMAND ${VALGRIND} --quiet --error-exitcode=99 --leak-check=full --show-leak-kinds=all
-            --errors-for-leak-kinds=all ${PROGRAM} ${SAMPLE} out
+    COMMAND ${VALGRIND} --quiet --error-exitcode=99 --leak-check=full
+            --show-leak-kinds=definite,indirect,possible --errors-for-leak-kinds=definite,indirect,possible ${PROGRAM} ${SAMPLE} out
     WORKING_DIRECTORY ${WORK}
     INPUT_FILE ${WORK}/answer
     OUTPUT_QUIET

@@ -4,49 +4,6 @@
 
 namespace vantel2lumaro {
 
-LengthPrefixedText text_transfer(Text text, std::size_t cap) {
-    // Slot texts are at most 25 bytes, so the length always fits its byte;
-    // the clamp to 255 only keeps a longer view from wrapping it.
-    const std::size_t length = std::min({text.size(), cap, std::size_t{255}});
-    return {static_cast<std::uint8_t>(length), text.first(length)};
-}
-
-std::uint32_t baud_rate(std::uint16_t baud, EntryVersion version) {
-    if (version == EntryVersion::v1_1b) {
-        return baud;
-    }
-    return baud < rate_table.size() ? rate_table[baud] : 0;
-}
-
-char parity_letter(std::uint8_t parity) {
-    constexpr std::array<char, 5> letters = {'N', 'O', 'E', 'M', 'S'};
-    return parity < letters.size() ? letters[parity] : 'N';
-}
-
-char duplex_letter(std::uint8_t duplex) {
-    return duplex == 1 ? 'H' : 'F';
-}
-
-char protocol_letter(std::uint8_t protocol, ProtocolTable table, char default_letter) {
-    const auto row = std::find_if(table.begin(), table.end(),
-                                  [protocol](const ProtocolRow& r) { return r.code == protocol; });
-    return row != table.end() ? row->letter : default_letter;
-}
-
-std::uint8_t class_of_code(std::uint8_t class_code, ClassTable table) {
-    const auto band = std::find_if(table.begin(), table.end(), [class_code](const ClassBand& b) {
-        return b.first_code <= class_code && class_code <= b.last_code;
-    });
-    return band != table.end() ? band->entry_class : 1;
-}
-
-Byte character_of_selector(EntryVersion version, std::uint8_t selector) {
-    if (version == EntryVersion::v1_1b || selector == 0) {
-        return 'C';
-    }
-    return static_cast<Byte>('0' + selector);
-}
-
 namespace {
 
 bool is_c_space(Byte c) {
@@ -106,6 +63,10 @@ DateNumbers read_date_numbers(Text date) {
 }
 
 std::uint16_t day_number_of(Text date) {
+    // Most entries of a directory are unused, with an empty date.
+    if (date.empty()) {
+        return 0;
+    }
     const DateNumbers numbers = read_date_numbers(date);
     if (numbers.count < 3) {
         return 0;

@@ -3,6 +3,7 @@
 // fallback, so no conversion rejects a value.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -24,7 +25,21 @@ struct ProtocolRow {
     std::uint8_t code;
     char letter;
 };
-using ProtocolTable = std::span<const ProtocolRow>;
+
+// A protocol table as a lookup by code, made at compile time from its rows;
+// 0 marks a code the table does not list.
+struct ProtocolTable {
+    std::array<char, 256> letter_of_code{};
+};
+
+template <std::size_t N>
+constexpr ProtocolTable make_protocol_table(const std::array<ProtocolRow, N>& rows) {
+    ProtocolTable table;
+    for (const ProtocolRow& row : rows) {
+        table.letter_of_code[row.code] = row.letter;
+    }
+    return table;
+}
 
 // code  letter      protocol
 inline constexpr std::array<ProtocolRow, 7> wide_protocol_rows = {{
@@ -45,15 +60,32 @@ inline constexpr std::array<ProtocolRow, 6> narrow_protocol_rows = {{
     {10, 'K'},
     {11, 'G'},
 }};
-inline constexpr ProtocolTable wide_protocol_table{wide_protocol_rows};
-inline constexpr ProtocolTable narrow_protocol_table{narrow_protocol_rows};
+inline constexpr ProtocolTable wide_protocol_table = make_protocol_table(wide_protocol_rows);
+inline constexpr ProtocolTable narrow_protocol_table = make_protocol_table(narrow_protocol_rows);
 
 struct ClassBand {
     std::uint8_t first_code;
     std::uint8_t last_code;
     std::uint8_t entry_class;
 };
-using ClassTable = std::span<const ClassBand>;
+
+// A class table as a lookup by code, made at compile time from its bands.
+// A code no band covers takes the class 1.
+struct ClassTable {
+    std::array<std::uint8_t, 256> class_of_code{};
+};
+
+template <std::size_t N>
+constexpr ClassTable make_class_table(const std::array<ClassBand, N>& bands) {
+    ClassTable table;
+    table.class_of_code.fill(1);
+    for (const ClassBand& band : bands) {
+        for (int code = band.first_code; code <= band.last_code; ++code) {
+            table.class_of_code[static_cast<std::size_t>(code)] = band.entry_class;
+        }
+    }
+    return table;
+}
 
 // first  last  class
 inline constexpr std::array<ClassBand, 7> class_bands_2_0 = {{
@@ -73,9 +105,10 @@ inline constexpr std::array<ClassBand, 6> class_bands_1_1b = {{
     {15, 15, 0},
     {16, 255, 1},
 }};
-inline constexpr ClassTable class_table_2_0{class_bands_2_0};
-inline constexpr ClassTable class_table_1_1b{class_bands_1_1b};
-inline constexpr ClassTable no_class_table{};
+inline constexpr ClassTable class_table_2_0 = make_class_table(class_bands_2_0);
+inline constexpr ClassTable class_table_1_1b = make_class_table(class_bands_1_1b);
+// Layout B has no class; its programs carry this table, which no fill reads.
+inline constexpr ClassTable no_class_table = make_class_table(std::array<ClassBand, 0>{});
 
 // February counts 28; the day number adds the leap day on its own.
 inline constexpr std::array<int, 12> month_lengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -90,14 +123,48 @@ struct LengthPrefixedText {
     Text characters;
 };
 
-LengthPrefixedText text_transfer(Text text, std::size_t cap);
+// The rules are small and run for every entry: they are defined here so that
+// they inline into the fills.
 
-std::uint32_t baud_rate(std::uint16_t baud, EntryVersion version);
-char parity_letter(std::uint8_t parity);
-char duplex_letter(std::uint8_t duplex);
-char protocol_letter(std::uint8_t protocol, ProtocolTable table, char default_letter);
-std::uint8_t class_of_code(std::uint8_t class_code, ClassTable table);
-Byte character_of_selector(EntryVersion version, std::uint8_t selector);
+inline LengthPrefixedText text_transfer(Text text, std::size_t cap) {
+    // Slot texts are at most 25 bytes, so the length always fits its byte;
+    // the clamp to 255 only keeps a longer view from wrapping it.
+    const std::size_t length = std::min({text.size(), cap, std::size_t{255}});
+    return {static_cast<std::uint8_t>(length), text.first(length)};
+}
+
+// A 2.0 index past the rate table gives no speed: 0.
+inline std::uint32_t baud_rate(std::uint16_t baud, EntryVersion version) {
+    if (version == EntryVersion::v1_1b) {
+        return baud;
+    }
+    return baud < rate_table.size() ? rate_table[baud] : 0;
+}
+
+inline char parity_letter(std::uint8_t parity) {
+    constexpr std::array<char, 5> letters = {'N', 'O', 'E', 'M', 'S'};
+    return parity < letters.size() ? letters[parity] : 'N';
+}
+
+inline char duplex_letter(std::uint8_t duplex) {
+    return duplex == 1 ? 'H' : 'F';
+}
+
+inline char protocol_letter(std::uint8_t protocol, const ProtocolTable& table, char default_letter) {
+    const char letter = table.letter_of_code[protocol];
+    return letter != 0 ? letter : default_letter;
+}
+
+inline std::uint8_t class_of_code(std::uint8_t class_code, const ClassTable& table) {
+    return table.class_of_code[class_code];
+}
+
+inline Byte character_of_selector(EntryVersion version, std::uint8_t selector) {
+    if (version == EntryVersion::v1_1b || selector == 0) {
+        return 'C';
+    }
+    return static_cast<Byte>('0' + selector);
+}
 
 // The numbers a date text gives, read the way C's "%d/%d/%d" reads them and
 // each reduced to a signed 16-bit value. `count` tells how many were read.

@@ -66,7 +66,14 @@ constexpr std::size_t entry_size(EntryVersion version) {
 // holds no NUL. The text is a view into the buffer it was decoded from.
 using Text = std::span<const Byte>;
 
-Text slot_text(Bytes bytes, std::size_t offset, std::size_t width);
+inline Text slot_text(Bytes bytes, std::size_t offset, std::size_t width) {
+    // A slot without a NUL is read as its full width, never past its end.
+    std::size_t length = 0;
+    while (length < width && bytes[offset + length] != 0) {
+        ++length;
+    }
+    return bytes.subspan(offset, length);
+}
 
 using HeaderStrings = std::array<Text, header_slot_count>;
 

@@ -12,7 +12,7 @@ void store_text(MutableBytes entry, TextField field, LengthPrefixedText text) {
 
 void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source,
                    std::size_t /*index: layout A has no entry number*/, char default_letter,
-                   ProtocolTable protocols, ClassTable classes) {
+                   const ProtocolTable& protocols, const ClassTable& classes) {
     namespace at = layout_a;
     store_text(entry, at::name, text_transfer(source.name, no_cap));
     store_text(entry, at::number, text_transfer(source.number, 19));
@@ -32,7 +32,7 @@ void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntr
 }
 
 void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source,
-                   std::size_t index, char default_letter, ProtocolTable protocols) {
+                   std::size_t index, char default_letter, const ProtocolTable& protocols) {
     namespace at = layout_b;
     store_text(entry, at::name, text_transfer(source.name, 27));
     store_text(entry, at::number, text_transfer(source.number, 19));

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
 #include "run/run.hpp"
 
@@ -51,19 +53,28 @@ PosixPlatform::~PosixPlatform() {
     flush();
 }
 
-void PosixPlatform::put(char c) {
-    if (output_size_ == output_.size()) {
-        flush();
+void PosixPlatform::put(std::string_view text) {
+    while (!text.empty()) {
+        if (output_size_ == output_.size()) {
+            flush();
+        }
+        const std::size_t count = std::min(text.size(), output_.size() - output_size_);
+        std::memcpy(output_.data() + output_size_, text.data(), count);
+        output_size_ += count;
+        text.remove_prefix(count);
     }
-    output_[output_size_++] = c;
 }
 
 void PosixPlatform::write(std::string_view message) {
-    for (const char c : message) {
-        if (c == '\n') {
-            put('\r');
+    for (;;) {
+        const std::size_t line_end = message.find('\n');
+        if (line_end == std::string_view::npos) {
+            put(message);
+            return;
         }
-        put(c);
+        put(message.substr(0, line_end));
+        put("\r\n");
+        message.remove_prefix(line_end + 1);
     }
 }
 

@@ -34,7 +34,7 @@ public:
 
 private:
     std::optional<Byte> read_byte();
-    void put(char c);
+    void put(std::string_view text);
 
     // Console output is gathered here and written out before every read of
     // standard input and at the end, so a prompt is always visible while the

@@ -1,6 +1,5 @@
 #include "run/run.hpp"
 
-#include <algorithm>
 #include <array>
 #include <optional>
 
@@ -64,6 +63,7 @@ private:
     std::array<Byte, header_size> header_{};
     // Not cleared between entries: a short read keeps the earlier bytes.
     std::array<Byte, max_entry_size> source_entry_{};
+    // Cleared whole for every entry: a fixed size clears in a few stores.
     std::array<Byte, max_phone_book_entry_size> phone_book_entry_{};
 };
 
@@ -166,7 +166,7 @@ ExitStatus Run::convert_entries(char default_letter) {
             say(read_error_message);
             return finish(ExitStatus::io_error);
         }
-        std::fill(book_entry.begin(), book_entry.end(), Byte{0});
+        phone_book_entry_.fill(0);
         fill_entry(variant_, book_entry, decode_entry(source_bytes, variant_.source_layout), index,
                    default_letter);
         if (!platform_.write_block(*phone_book_, book_entry)) {

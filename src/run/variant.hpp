@@ -16,8 +16,8 @@ struct ConverterVariant {
     EntryVersion source_layout;
     PhoneBookLayout phone_book_layout;
     MenuList menu_list;
-    ProtocolTable protocol_table;
-    ClassTable class_table;  // empty with layout B, which has no class
+    const ProtocolTable& protocol_table;
+    const ClassTable& class_table;  // no_class_table with layout B, which has no class
 };
 
 inline constexpr ConverterVariant conv20a_variant{

@@ -100,17 +100,21 @@ TEST(ClassRule, FirstAndLastCodeOfEveryBand) {
     }
 }
 
-TEST(ClassRule, TablesCoverEveryCodeOnce) {
-    for (const ClassTable table : {class_table_2_0, class_table_1_1b}) {
-        int next = 0;
-        for (const ClassBand& band : table) {
-            EXPECT_EQ(band.first_code, next);
-            EXPECT_LE(band.first_code, band.last_code);
-            EXPECT_LE(band.entry_class, 3);
-            next = band.last_code + 1;
-        }
-        EXPECT_EQ(next, 256);
+template <std::size_t N>
+void expect_bands_cover_every_code_once(const std::array<ClassBand, N>& bands) {
+    int next = 0;
+    for (const ClassBand& band : bands) {
+        EXPECT_EQ(band.first_code, next);
+        EXPECT_LE(band.first_code, band.last_code);
+        EXPECT_LE(band.entry_class, 3);
+        next = band.last_code + 1;
     }
+    EXPECT_EQ(next, 256);
+}
+
+TEST(ClassRule, BandsCoverEveryCodeOnce) {
+    expect_bands_cover_every_code_once(class_bands_2_0);
+    expect_bands_cover_every_code_once(class_bands_1_1b);
 }
 
 TEST(SelectorRule, ZeroIsCOthersAreDigitsAndOnward) {

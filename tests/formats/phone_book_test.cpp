@@ -19,8 +19,8 @@ struct Program {
     const char* name;
     EntryVersion version;
     PhoneBookLayout layout;
-    ProtocolTable protocols;
-    ClassTable classes;
+    const ProtocolTable& protocols;
+    const ClassTable& classes;
 };
 
 const std::vector<Program> programs = {

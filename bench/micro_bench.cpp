@@ -1,0 +1,63 @@
+// Per-entry cost of decoding and filling, for each program's variant, and
+// of the day number alone.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstring>
+
+#include "formats/conversions.hpp"
+#include "run/variant.hpp"
+
+namespace {
+
+using namespace vantel2lumaro;
+
+std::array<Byte, max_entry_size> typical_entry() {
+    std::array<Byte, max_entry_size> entry{};
+    const auto put = [&](std::size_t offset, const char* text) { std::memcpy(entry.data() + offset, text, std::strlen(text)); };
+    put(0, "Harbour Lights BBS");
+    put(25, "1-212-555-0142");
+    entry[46] = 4;
+    entry[49] = 8;
+    entry[50] = 1;
+    put(52, "HLB");
+    put(61, "06/15/91");
+    entry[72] = 17;
+    entry[73] = 11;
+    put(75, "Sysop Mara");
+    put(95, "MAIN");
+    entry[104] = 1;
+    return entry;
+}
+
+void decode_and_fill(benchmark::State& state, const ConverterVariant& variant) {
+    const std::array<Byte, max_entry_size> source = typical_entry();
+    std::array<Byte, max_phone_book_entry_size> book{};
+    const MutableBytes out = MutableBytes(book).first(phone_book_entry_size(variant.phone_book_layout));
+    std::size_t index = 0;
+    for (auto _ : state) {
+        std::fill(out.begin(), out.end(), Byte{0});
+        fill_entry(variant, out, decode_entry(source, variant.source_layout), index, 'X');
+        index = (index + 1) % 200;
+        benchmark::DoNotOptimize(book.data());
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK_CAPTURE(decode_and_fill, conv20a, conv20a_variant);
+BENCHMARK_CAPTURE(decode_and_fill, conv11a, conv11a_variant);
+BENCHMARK_CAPTURE(decode_and_fill, conv20b, conv20b_variant);
+BENCHMARK_CAPTURE(decode_and_fill, conv11b, conv11b_variant);
+
+void day_number(benchmark::State& state) {
+    const char date[] = "06/15/91";
+    const Text text(reinterpret_cast<const Byte*>(date), sizeof date - 1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(day_number_of(text));
+    }
+}
+BENCHMARK(day_number);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,125 @@
+// The entry loop allocates nothing: a replaced global operator new counts
+// every allocation made while the 200 entries are read, filled and written.
+// This file is its own test program, so the counting hook touches no other
+// test.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <vector>
+
+#include "run/run.hpp"
+#include "support/directory_builder.hpp"
+
+namespace {
+
+std::atomic<bool> counting{false};
+std::atomic<std::size_t> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (counting) ++allocations;
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size) {
+    return operator new(size);
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace vantel2lumaro {
+namespace {
+
+// A platform over preallocated buffers, so that its own work allocates
+// nothing. Counting runs from the close of the prefix file, which comes
+// right before the first entry is read, to the next close, which ends the
+// loop.
+class QuietPlatform final : public Platform {
+public:
+    explicit QuietPlatform(const test::ByteVector& directory) : directory_(directory) { book_.reserve(30000); }
+
+    void write(std::string_view) override {}
+    void flush() override {}
+    std::optional<Byte> read_char() override {
+        return answer_[answer_position_ < 2 ? answer_position_++ : 1];
+    }
+    bool exists(const std::string&) override { return false; }
+    std::optional<FileHandle> create_new(const std::string& name) override {
+        return name.ends_with(".pre") ? prefix_handle : book_handle;
+    }
+    std::optional<FileHandle> open_read(const std::string&) override { return input_handle; }
+    bool may_be_same_file(FileHandle, FileHandle) override { return false; }
+    std::optional<std::size_t> read_block(FileHandle, MutableBytes buffer) override {
+        std::size_t n = 0;
+        for (; n < buffer.size() && position_ < directory_.size(); ++n) buffer[n] = directory_[position_++];
+        ++reads;
+        return n;
+    }
+    bool write_block(FileHandle file, Bytes bytes) override {
+        if (file == book_handle) book_.insert(book_.end(), bytes.begin(), bytes.end());
+        return true;
+    }
+    bool close(FileHandle file) override {
+        if (file == prefix_handle) {
+            counting = true;
+        } else {
+            counting = false;
+        }
+        return true;
+    }
+    bool remove(const std::string&) override { return true; }
+    char path_separator() const override { return '/'; }
+
+    std::size_t reads = 0;
+    std::size_t book_size() const { return book_.size(); }
+
+private:
+    static constexpr FileHandle input_handle = 3;
+    static constexpr FileHandle prefix_handle = 4;
+    static constexpr FileHandle book_handle = 5;
+    const test::ByteVector& directory_;
+    std::vector<Byte> book_;
+    std::size_t position_ = 0;
+    const Byte answer_[2] = {'x', '\n'};
+    std::size_t answer_position_ = 0;
+};
+
+TEST(EntryLoop, AllocatesNothing) {
+    for (const ConverterVariant* variant : {&conv20a_variant, &conv11a_variant, &conv20b_variant, &conv11b_variant}) {
+        const test::ByteVector directory = test::varied_directory(variant->source_layout, 12);
+        QuietPlatform platform(directory);
+        allocations = 0;
+        const ExitStatus status = run(*variant, {"conv", {"in", "out"}}, platform);
+        counting = false;
+        ASSERT_EQ(status, ExitStatus::success);
+        EXPECT_EQ(platform.reads, 201u);
+        EXPECT_EQ(platform.book_size(), 200 * phone_book_entry_size(variant->phone_book_layout));
+        EXPECT_EQ(allocations, 0u) << "allocations in the entry loop of " << variant->version_text;
+    }
+}
+
+// The counter itself works: without this, a broken hook would pass above.
+TEST(EntryLoop, TheCounterSeesAllocations) {
+    allocations = 0;
+    counting = true;
+    auto* volatile kept = new std::vector<int>(10);
+    counting = false;
+    delete kept;
+    EXPECT_GE(allocations, 1u);
+}
+
+}  // namespace
+}  // namespace vantel2lumaro
