@@ -7,6 +7,7 @@
 #include "formats/phone_book.hpp"
 #include "run/file_names.hpp"
 #include "run/menu.hpp"
+#include "run/messages.hpp"
 
 #ifndef VANTEL2LUMARO_VERSION
 #error "VANTEL2LUMARO_VERSION must be set by the build"
@@ -18,8 +19,6 @@ namespace {
 
 constexpr std::string_view authorship_notice =
     "vantel2lumaro " VANTEL2LUMARO_VERSION ", free software under the MIT License.\n";
-constexpr std::string_view read_error_message = "error reading input file.\n";
-constexpr std::string_view write_error_message = "error writing output file.\n";
 
 // An extension of fewer than two characters (none, or a dot alone) is
 // replaced by the default one.
@@ -46,7 +45,7 @@ private:
     ExitStatus finish(ExitStatus status);
     ExitStatus abandon_after_write_error();
     void say(std::string_view message) { platform_.write(message); }
-    void say_unable_to_open(const std::string& name) { say("unable to open " + name + ".\n"); }
+    void say_unable_to_open(const std::string& name) { say(message::format(message::unable_to_open, {name})); }
 
     const ConverterVariant& variant_;
     Platform& platform_;
@@ -72,11 +71,10 @@ ExitStatus Run::execute(const CommandLine& command_line) {
     say(authorship_notice);
     names_ = derive_names(command_line, platform_.path_separator());
     if (names_.defaults_assumed) {
-        say("Usage: " + names_.usage_name + " [<VANTELdir>] [<LUMAROdir>]\n");
-        say("Default file names being assumed...\n");
+        say(message::format(message::usage, {names_.usage_name}));
+        say(message::defaults_assumed);
     }
-    say("\nConverting " + names_.input + " into " + names_.phone_book + " and " +
-        names_.prefix_file + ".\n\n");
+    say(message::format(message::converting, {names_.input, names_.phone_book, names_.prefix_file}));
 
     if (report_existing_outputs()) {
         return finish(ExitStatus::output_exists);
@@ -87,7 +85,7 @@ ExitStatus Run::execute(const CommandLine& command_line) {
 
     const auto header_read = platform_.read_block(*input_, header_);
     if (!header_read) {
-        say(read_error_message);
+        say(message::read_error);
         return finish(ExitStatus::io_error);
     }
 
@@ -105,8 +103,8 @@ bool Run::report_existing_outputs() {
     bool any_exists = false;
     for (const std::string* name : {&names_.phone_book, &names_.prefix_file}) {
         if (platform_.exists(*name)) {
-            say("Warning: " + *name + " already exists!\n");
-            say("Please rename before continuing.\n\n");
+            say(message::format(message::already_exists, {*name}));
+            say(message::rename_first);
             any_exists = true;
         }
     }
@@ -163,7 +161,7 @@ ExitStatus Run::convert_entries(char default_letter) {
 
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
         if (!platform_.read_block(*input_, source_bytes)) {
-            say(read_error_message);
+            say(message::read_error);
             return finish(ExitStatus::io_error);
         }
         phone_book_entry_.fill(0);
@@ -188,7 +186,7 @@ ExitStatus Run::finish(ExitStatus status) {
         if (keep_outputs && !closed) {
             // The book may not have reached the disk whole: report it as the
             // write failure it is, and leave the files for the user to see.
-            say(write_error_message);
+            say(message::write_error);
             return ExitStatus::io_error;
         }
     }
@@ -198,10 +196,10 @@ ExitStatus Run::finish(ExitStatus status) {
     }
     if (!keep_outputs) {
         if (phone_book_created_ && !platform_.remove(names_.phone_book)) {
-            say("unable to delete " + names_.phone_book + ".\n");
+            say(message::format(message::unable_to_delete, {names_.phone_book}));
         }
         if (prefix_file_created_ && !platform_.remove(names_.prefix_file)) {
-            say("unable to delete " + names_.prefix_file + ".\n");
+            say(message::format(message::unable_to_delete, {names_.prefix_file}));
         }
     }
     return status;
@@ -209,7 +207,7 @@ ExitStatus Run::finish(ExitStatus status) {
 
 // A failed write ends the run at once and leaves both outputs as they are.
 ExitStatus Run::abandon_after_write_error() {
-    say(write_error_message);
+    say(message::write_error);
     for (std::optional<FileHandle>* file : {&input_, &phone_book_, &prefix_file_}) {
         if (*file) {
             platform_.close(**file);

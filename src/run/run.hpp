@@ -1,6 +1,7 @@
 // One run of a converter, from the command line to its exit status.
 #pragma once
 
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -16,6 +17,10 @@ enum class ExitStatus : int {
     output_exists = 2,  // the phone book or the prefix file exists already
     io_error = 4,       // a read or a write failed
     quit = 5,           // the user chose Quit at the menu
+};
+
+inline constexpr std::array<ExitStatus, 5> exit_statuses = {
+    ExitStatus::success, ExitStatus::cannot_open, ExitStatus::output_exists, ExitStatus::io_error, ExitStatus::quit,
 };
 
 inline constexpr std::string_view default_input_name = "vantel.dir";

@@ -1,0 +1,66 @@
+# Manual pages, documentation and the Debian package.
+include(GNUInstallDirs)
+
+install(TARGETS ${VANTEL2LUMARO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# What dh_strip does beyond a plain strip: drop the compilers' notes.
+option(VANTEL2LUMARO_STRIP_NOTES "Remove the .comment and .note sections of installed programs" OFF)
+if(VANTEL2LUMARO_STRIP_NOTES AND CMAKE_STRIP)
+    foreach(program IN LISTS VANTEL2LUMARO_PROGRAMS)
+        install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)")
+    endforeach()
+endif()
+
+# One page for all four programs, dated by the release, gzipped as Debian wants.
+set(VANTEL2LUMARO_DATE 2026-12-22)
+set(VANTEL2LUMARO_MAN_PAGE ${PROJECT_BINARY_DIR}/man/conv20a.1)
+configure_file(man/conv20a.1.in ${VANTEL2LUMARO_MAN_PAGE} @ONLY)
+find_program(GZIP gzip)
+if(GZIP)
+    set(man_gz ${PROJECT_BINARY_DIR}/man/conv20a.1.gz)
+    add_custom_command(OUTPUT ${man_gz}
+        COMMAND ${GZIP} -9n -c ${VANTEL2LUMARO_MAN_PAGE} > ${man_gz}
+        DEPENDS ${VANTEL2LUMARO_MAN_PAGE}
+        COMMENT "Compressing the manual page")
+    set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
+    add_custom_command(OUTPUT ${changelog_gz}
+        COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/CHANGELOG > ${changelog_gz}
+        DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG
+        COMMENT "Compressing the changelog")
+    add_custom_target(compressed_docs ALL DEPENDS ${man_gz} ${changelog_gz})
+
+    install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    # The other three names lead to the same page.
+    foreach(program IN ITEMS conv11a conv20b conv11b)
+        set(link ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+        file(CREATE_LINK conv20a.1.gz ${link} SYMBOLIC)
+        install(FILES ${link} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    endforeach()
+    install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+else()
+    install(FILES ${VANTEL2LUMARO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES CHANGELOG DESTINATION ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES README.md copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+set(CPACK_PACKAGE_NAME vantel2lumaro)
+set(CPACK_PACKAGE_VENDOR "The vantel2lumaro authors")
+set(CPACK_PACKAGE_CONTACT "vantel2lumaro developers <developers@vantel2lumaro.org>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert Vantel dialing directories to Lumaro phone books")
+set(CPACK_PACKAGE_DESCRIPTION "Four command-line converters read the dialing directory of the terminal
+program Vantel (versions 2.0 and 1.1b) and write the phone book of the
+terminal program Lumaro (layout A or B), plus a prefix file with the
+directory's ten header strings. Conversions are byte-exact, never overwrite
+a file, and end with a message and an exit status that say what went wrong.")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY vantel2lumaro)
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_GENERATOR DEB)
+include(CPack)

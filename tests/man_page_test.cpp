@@ -1,0 +1,96 @@
+// The manual page states every message, menu line and exit status exactly as
+// the programs print them: it is checked against the texts the code uses.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "run/menu.hpp"
+#include "run/messages.hpp"
+#include "run/run.hpp"
+
+namespace vantel2lumaro {
+namespace {
+
+// The page's lines as a reader sees them: font changes dropped, roff's
+// escaped minus and backslash as plain characters.
+std::vector<std::string> page_lines() {
+    std::ifstream in(VANTEL2LUMARO_MAN_PAGE);
+    EXPECT_TRUE(in.good()) << "cannot read " << VANTEL2LUMARO_MAN_PAGE;
+    std::vector<std::string> lines;
+    std::string line;
+    while (std::getline(in, line)) {
+        line = std::regex_replace(line, std::regex(R"(\\f[BIRP])"), "");
+        line = std::regex_replace(line, std::regex(R"(\\-)"), "-");
+        line = std::regex_replace(line, std::regex(R"(\\e)"), "\\");
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string as_pattern(std::string_view text) {
+    std::string pattern;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text.compare(i, 2, "%s") == 0) {
+            pattern += R"(\S+)";
+            ++i;
+        } else if (std::string_view(".^$|()[]{}*+?\\").find(text[i]) != std::string_view::npos) {
+            pattern += '\\';
+            pattern += text[i];
+        } else {
+            pattern += text[i];
+        }
+    }
+    return pattern;
+}
+
+bool page_has_line(const std::vector<std::string>& lines, std::string_view text) {
+    const std::regex pattern(as_pattern(text));
+    for (const std::string& line : lines) {
+        if (std::regex_match(line, pattern)) return true;
+    }
+    return false;
+}
+
+TEST(ManPage, StatesEveryMessageAsPrinted) {
+    const std::vector<std::string> lines = page_lines();
+    for (const std::string_view message : message::all) {
+        std::istringstream message_lines{std::string(message)};
+        std::string line;
+        while (std::getline(message_lines, line)) {
+            if (!line.empty()) {
+                EXPECT_TRUE(page_has_line(lines, line)) << "the page lacks the line \"" << line << '"';
+            }
+        }
+    }
+}
+
+TEST(ManPage, ShowsTheMenuAsPrinted) {
+    const std::vector<std::string> lines = page_lines();
+    for (const MenuLine& menu_line : menu_lines) {
+        EXPECT_TRUE(page_has_line(lines, menu_line.text)) << "the page lacks \"" << menu_line.text << '"';
+    }
+    EXPECT_TRUE(page_has_line(lines, menu_prompt));
+}
+
+TEST(ManPage, ListsExactlyTheExitStatuses) {
+    const std::vector<std::string> lines = page_lines();
+    std::set<int> listed;
+    bool in_section = false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].rfind(".SH", 0) == 0) in_section = lines[i] == ".SH EXIT STATUS";
+        if (in_section && lines[i] == ".TP" && i + 1 < lines.size() && lines[i + 1].rfind(".B ", 0) == 0) {
+            listed.insert(std::stoi(lines[i + 1].substr(3)));
+        }
+    }
+    std::set<int> statuses;
+    for (const ExitStatus status : exit_statuses) statuses.insert(static_cast<int>(status));
+    EXPECT_EQ(listed, statuses);
+}
+
+}  // namespace
+}  // namespace vantel2lumaro
