@@ -1,4 +1,4 @@
-#include "run/posix_platform.hpp"
+#include "run/program.hpp"
 
 int main(int argc, char** argv) {
     return vantel2lumaro::run_program(vantel2lumaro::conv11b_variant, argc, argv);

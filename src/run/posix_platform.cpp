@@ -5,10 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
+#include "run/program.hpp"
 #include "run/run.hpp"
 
 namespace vantel2lumaro {
@@ -20,9 +19,9 @@ constexpr int standard_output = 1;
 
 // Writes as much as the descriptor takes. Console text that cannot be written
 // is dropped: a failing standard output must not change the run.
-void write_all_or_drop(int fd, const char* data, std::size_t size) {
+void write_to_standard_output(const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(fd, data, size);
+        const ssize_t written = ::write(standard_output, data, size);
         if (written < 0 && errno == EINTR) {
             continue;
         }
@@ -31,6 +30,20 @@ void write_all_or_drop(int fd, const char* data, std::size_t size) {
         }
         data += written;
         size -= static_cast<std::size_t>(written);
+    }
+}
+
+std::optional<Byte> read_standard_input() {
+    Byte byte = 0;
+    for (;;) {
+        const ssize_t got = ::read(standard_input, &byte, 1);
+        if (got == 1) {
+            return byte;
+        }
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        return std::nullopt;
     }
 }
 
@@ -49,67 +62,23 @@ void reopen_closed_standard_streams() {
 
 }  // namespace
 
+PosixPlatform::PosixPlatform() : output_(write_to_standard_output), input_(read_standard_input) {}
+
 PosixPlatform::~PosixPlatform() {
     flush();
 }
 
-void PosixPlatform::put(std::string_view text) {
-    while (!text.empty()) {
-        if (output_size_ == output_.size()) {
-            flush();
-        }
-        const std::size_t count = std::min(text.size(), output_.size() - output_size_);
-        std::memcpy(output_.data() + output_size_, text.data(), count);
-        output_size_ += count;
-        text.remove_prefix(count);
-    }
-}
-
 void PosixPlatform::write(std::string_view message) {
-    for (;;) {
-        const std::size_t line_end = message.find('\n');
-        if (line_end == std::string_view::npos) {
-            put(message);
-            return;
-        }
-        put(message.substr(0, line_end));
-        put("\r\n");
-        message.remove_prefix(line_end + 1);
-    }
+    output_.write(message);
 }
 
 void PosixPlatform::flush() {
-    write_all_or_drop(standard_output, output_.data(), output_size_);
-    output_size_ = 0;
-}
-
-std::optional<Byte> PosixPlatform::read_byte() {
-    Byte byte = 0;
-    for (;;) {
-        const ssize_t got = ::read(standard_input, &byte, 1);
-        if (got == 1) {
-            return byte;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        return std::nullopt;
-    }
+    output_.flush();
 }
 
 std::optional<Byte> PosixPlatform::read_char() {
-    flush();
-    std::optional<Byte> c = pending_input_ ? pending_input_ : read_byte();
-    pending_input_.reset();
-    if (c == Byte{'\r'}) {
-        // Piped answers with CR LF line ends read like typed ones.
-        const std::optional<Byte> next = read_byte();
-        if (next == Byte{'\n'}) {
-            return next;
-        }
-        pending_input_ = next;
-    }
-    return c;
+    output_.flush();
+    return input_.read_char();
 }
 
 bool PosixPlatform::exists(const std::string& name) {

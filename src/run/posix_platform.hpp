@@ -1,18 +1,17 @@
 // The platform seam on POSIX systems, and the process set-up around a run.
 #pragma once
 
-#include <array>
 #include <cstddef>
 #include <optional>
 
+#include "run/console_text.hpp"
 #include "run/platform.hpp"
-#include "run/variant.hpp"
 
 namespace vantel2lumaro {
 
 class PosixPlatform final : public Platform {
 public:
-    PosixPlatform() = default;
+    PosixPlatform();
     PosixPlatform(const PosixPlatform&) = delete;
     PosixPlatform& operator=(const PosixPlatform&) = delete;
     ~PosixPlatform() override;
@@ -33,19 +32,8 @@ public:
     char path_separator() const override { return '/'; }
 
 private:
-    std::optional<Byte> read_byte();
-    void put(std::string_view text);
-
-    // Console output is gathered here and written out before every read of
-    // standard input and at the end, so a prompt is always visible while the
-    // program waits.
-    std::array<char, 4096> output_{};
-    std::size_t output_size_ = 0;
-    std::optional<Byte> pending_input_;
+    ConsoleOutput output_;
+    TextInput input_;
 };
-
-// Prepares the process (standard streams, SIGPIPE), runs the converter and
-// gives the exit status for main to return.
-int run_program(const ConverterVariant& variant, int argc, char** argv);
 
 }  // namespace vantel2lumaro
