@@ -1,5 +1,18 @@
-# Manual pages, documentation and the Debian package.
+# Manual pages, documentation and the Debian package; on Windows, a zip.
 include(GNUInstallDirs)
+
+if(WIN32)
+    # A folder to unpack anywhere: the four programs beside the README and
+    # the licence.
+    install(TARGETS ${VANTEL2LUMARO_PROGRAMS} RUNTIME DESTINATION .)
+    install(FILES README.md LICENSE DESTINATION .)
+    set(CPACK_PACKAGE_NAME vantel2lumaro)
+    set(CPACK_PACKAGE_FILE_NAME vantel2lumaro-${PROJECT_VERSION}-windows-x86_64)
+    set(CPACK_GENERATOR ZIP)
+    set(CPACK_STRIP_FILES ON)
+    include(CPack)
+    return()
+endif()
 
 install(TARGETS ${VANTEL2LUMARO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 

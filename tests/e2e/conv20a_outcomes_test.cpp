@@ -82,8 +82,18 @@ TEST(Conv20aOutcomes, DefaultNames) {
     TempDir dir;
     write_file(dir.path() / "vantel.dir", to_string(directory));
     RunOptions options = answer("x\n");
-    options.argv0 = "/opt/tools/CONV20A.EXE";
-    const ProcessResult r = run_and_check(conv20a_path, {}, dir, options,
+    // The usage line names the program as it was started, without directory
+    // and extension. A runner starts the program by its own path, so there
+    // the program itself is given that name.
+    TempDir tools;
+    std::string program = conv20a_path;
+    if (program_runner.empty()) {
+        options.argv0 = "/opt/tools/CONV20A.EXE";
+    } else {
+        program = (tools.path() / "CONV20A.EXE").string();
+        std::filesystem::copy_file(conv20a_path, program);
+    }
+    const ProcessResult r = run_and_check(program, {}, dir, options,
                                           {{"lumaro.fon", "file:" + book}, {"lumaro.pre", "file:" + prefix}},
                                           "vantel.dir");
     EXPECT_EQ(r.status, 0);
@@ -110,9 +120,6 @@ TEST(Conv20aOutcomes, ExistingOutputsAreNeverTouched) {
          answer("x\n"), 2, book_warning + prefix_warning, {}},
         {"phone book is a directory", {"in", "out"}, [](const fs::path& d) { fs::create_directory(d / "out.fon"); },
          answer("x\n"), 2, book_warning, {}},
-        {"prefix file is a dangling link", {"in", "out"},
-         [](const fs::path& d) { fs::create_symlink("nowhere", d / "out.pre"); }, answer("x\n"), 2,
-         prefix_warning, {}},
         {"phone book links to a file", {"in", "out"},
          [](const fs::path& d) {
              write_file(d / "precious", "precious");
@@ -121,6 +128,15 @@ TEST(Conv20aOutcomes, ExistingOutputsAreNeverTouched) {
          answer("x\n"), 2, book_warning, {}},
         {"input given as the phone book", {"in.dir", "in.dir"}, {}, answer("x\n"), 2,
          "Warning: in.dir" + warning_tail, {}, converting("in.dir", "in.dir", "in.pre")},
+    });
+}
+
+TEST(Conv20aOutcomes, DanglingLinksCountAsExisting) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    run_cases({
+        {"prefix file is a dangling link", {"in", "out"},
+         [](const fs::path& d) { fs::create_symlink("nowhere", d / "out.pre"); }, answer("x\n"), 2,
+         "Warning: out.pre" + warning_tail, {}},
     });
 }
 

@@ -14,10 +14,20 @@
 
 namespace vantel2lumaro::test {
 
+// The programs under test; with a runner (wine), the Windows programs.
+inline const std::string program_runner = PROGRAM_RUNNER;
 inline const std::string conv20a_path = CONV20A_PATH;
 inline const std::string conv11a_path = CONV11A_PATH;
 inline const std::string conv20b_path = CONV20B_PATH;
 inline const std::string conv11b_path = CONV11B_PATH;
+
+// Cases whose meaning is POSIX's own (devices, raw bytes in names, '\\' and
+// ':' as plain characters, dangling links) skip when the programs under test
+// are the Windows ones.
+#define SKIP_UNLESS_POSIX_PROGRAMS()                                                    \
+    do {                                                                                \
+        if (!program_runner.empty()) GTEST_SKIP() << "a POSIX case; the programs run under " << program_runner; \
+    } while (0)
 
 inline std::string file_entry(const ByteVector& bytes) {
     return "file:" + to_string(bytes);
@@ -39,7 +49,9 @@ inline ProcessResult run_and_check(const std::string& program, const std::vector
     const bool has_input = before.count(input_name) > 0;
     const timespec input_time = has_input ? modification_time(dir.path() / input_name) : timespec{};
 
-    const ProcessResult result = run_program(program, arguments, dir.path(), options);
+    RunOptions with_runner = options;
+    with_runner.runner = program_runner;
+    const ProcessResult result = run_program(program, arguments, dir.path(), with_runner);
 
     EXPECT_EQ(result.err, "");
     Snapshot expected = before;

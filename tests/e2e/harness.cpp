@@ -69,12 +69,14 @@ void make_pipe(int fds[2]) {
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
 
-    std::vector<std::string> strings = {options.argv0.value_or(program)};
+    std::vector<std::string> strings;
+    if (!options.runner.empty()) strings.push_back(options.runner);
+    strings.push_back(options.argv0.value_or(program));
     strings.insert(strings.end(), arguments.begin(), arguments.end());
     std::vector<char*> argv;
     for (std::string& s : strings) argv.push_back(s.data());
     argv.push_back(nullptr);
-    ::execv(program.c_str(), argv.data());
+    ::execv(options.runner.empty() ? program.c_str() : options.runner.c_str(), argv.data());
     ::_exit(127);
 }
 

@@ -24,6 +24,8 @@ struct RunOptions {
     // it fail the way a full disk makes them fail.
     std::optional<rlim_t> file_size_limit;
     std::optional<std::string> argv0;
+    // A program that runs the program (wine), or empty.
+    std::string runner;
 };
 
 struct ProcessResult {

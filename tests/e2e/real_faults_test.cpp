@@ -43,16 +43,20 @@ TEST(RealFaults, FileSizeLimitAtEveryEntryBoundary) {
         const std::string book = to_string(expected_phone_book(directory, p.variant, 'A'));
         const std::string prefix = to_string(expected_prefix_file(directory));
         const std::size_t entry = phone_book_entry_size(p.variant.phone_book_layout);
+        // Under a runner each start costs a tenth of a second: every 25th
+        // boundary there.
+        const std::size_t step = program_runner.empty() ? 1 : 25;
         std::vector<std::size_t> limits;
-        for (std::size_t k = 0; k <= 200; ++k) {
+        for (std::size_t k = 0; k <= 200; k += step) {
             limits.push_back(k * entry);
-            if (k % 50 == 1) {
-                limits.push_back(k * entry - 1);
+            if (k % 50 == 1 || k == 0) {
                 limits.push_back(k * entry + 1);
+                limits.push_back((k + 1) * entry - 1);
             }
         }
-        for (std::size_t size = 0; size <= book.size(); size += 997) limits.push_back(size);
-        for (std::size_t size = 0; size <= prefix.size(); size += 7) limits.push_back(size);
+        limits.push_back(book.size() - 1);
+        for (std::size_t size = 0; size <= book.size(); size += 997 * step) limits.push_back(size);
+        for (std::size_t size = 0; size <= prefix.size(); size += 7 * step) limits.push_back(size);
 
         for (const std::size_t limit : limits) {
             SCOPED_TRACE("limit " + std::to_string(limit));
@@ -93,6 +97,7 @@ TEST(RealFaults, StandardInputEndingMidDialogue) {
 }
 
 TEST(RealFaults, DevicesAsInput) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
     // Through a link: a name without an extension would gain ".dir".
     const ByteVector zeros(250 + 200 * 114, 0);
     const std::string empty_lines = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
@@ -141,27 +146,19 @@ TEST(RealFaults, NamesTheFileSystemRefuses) {
     }
 }
 
-TEST(RealFaults, UnusualBytesInNamesReachTheFileSystemUnchanged) {
+struct NameCase {
+    std::string input_file;  // as created in the directory
+    std::string input_argument;
+    std::string book_argument;
+    std::string book_file;
+    std::string prefix_file;
+};
+
+void expect_names_reach_the_file_system(const std::vector<NameCase>& cases) {
     const ByteVector directory = varied_directory(EntryVersion::v2_0, 4);
     const std::string book = "file:" + to_string(expected_phone_book(directory, conv20a_variant, 'Z'));
     const std::string prefix = "file:" + to_string(expected_prefix_file(directory));
-    struct Case {
-        std::string input_file;  // as created in the directory
-        std::string input_argument;
-        std::string book_argument;
-        std::string book_file;
-        std::string prefix_file;
-    };
-    const std::vector<Case> cases = {
-        {"my list.dir", "my list", "my book", "my book.fon", "my book.pre"},
-        {"caf\xc3\xa9.dir", "caf\xc3\xa9", "\xe9t\xe9.fon", "\xe9t\xe9.fon", "\xe9t\xe9.pre"},
-        // A backslash separates like a slash, so the prefix name keeps it too.
-        {"in.dir", "in", "a\\b.fon", "a\\b.fon", "a\\b.pre"},
-        // A colon as the second character is a drive, rebuilt as typed.
-        {"in.dir", "in", "c:book", "c:book.fon", "c:book.pre"},
-        {"in.dir", "in", "ab:c.fon", "ab:c.fon", "ab:c.pre"},
-    };
-    for (const Case& c : cases) {
+    for (const NameCase& c : cases) {
         SCOPED_TRACE(c.book_argument);
         TempDir dir;
         write_file(dir.path() / c.input_file, to_string(directory));
@@ -170,6 +167,26 @@ TEST(RealFaults, UnusualBytesInNamesReachTheFileSystemUnchanged) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting(c.input_file, c.book_file, c.prefix_file) + full_menu));
     }
+}
+
+TEST(RealFaults, SpacesAndNonAsciiNamesReachTheFileSystemUnchanged) {
+    expect_names_reach_the_file_system({
+        {"my list.dir", "my list", "my book", "my book.fon", "my book.pre"},
+        {"caf\xc3\xa9.dir", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9.fon", "\xc3\xa9t\xc3\xa9.fon", "\xc3\xa9t\xc3\xa9.pre"},
+    });
+}
+
+TEST(RealFaults, PosixNameBytesReachTheFileSystemUnchanged) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    expect_names_reach_the_file_system({
+        // Bytes that are no UTF-8 at all.
+        {"in.dir", "in", "\xe9t\xe9.fon", "\xe9t\xe9.fon", "\xe9t\xe9.pre"},
+        // A backslash separates like a slash, so the prefix name keeps it too.
+        {"in.dir", "in", "a\\b.fon", "a\\b.fon", "a\\b.pre"},
+        // A colon as the second character is a drive, rebuilt as typed.
+        {"in.dir", "in", "c:book", "c:book.fon", "c:book.pre"},
+        {"in.dir", "in", "ab:c.fon", "ab:c.fon", "ab:c.pre"},
+    });
 }
 
 TEST(RealFaults, LinksAndDirectoriesWhereOutputsGo) {
@@ -183,7 +200,11 @@ TEST(RealFaults, LinksAndDirectoriesWhereOutputsGo) {
     const std::vector<Case> cases = {
         {"prefix file is a directory", [](const fs::path& d) { fs::create_directory(d / "out.pre"); },
          "Warning: out.pre" + warning_tail},
-        {"phone book is a dangling link", [](const fs::path& d) { fs::create_symlink("gone", d / "out.fon"); },
+        {"phone book is a dangling link",
+         [](const fs::path& d) {
+             if (program_runner.empty()) fs::create_symlink("gone", d / "out.fon");
+             else fs::create_directory(d / "out.fon");  // no dangling links there
+         },
          "Warning: out.fon" + warning_tail},
         {"prefix file links to the input", [](const fs::path& d) { fs::create_symlink("in.dir", d / "out.pre"); },
          "Warning: out.pre" + warning_tail},

@@ -79,9 +79,8 @@ Profile profile_of(const std::string& trace) {
 }
 
 TEST(SyscallProfile, FullConversionMakesOnlyTheCallsItMust) {
-#if VANTEL2LUMARO_SANITIZED
-    GTEST_SKIP() << "the sanitizers' own runtime makes system calls of its own";
-#else
+    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' own runtime makes system calls of its own";
+    if (!program_runner.empty()) GTEST_SKIP() << "the programs run under " << program_runner;
     if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed";
     const std::vector<Program> programs = {
         {"conv20a", conv20a_path, 114, 119}, {"conv11a", conv11a_path, 74, 119},
@@ -131,7 +130,6 @@ TEST(SyscallProfile, FullConversionMakesOnlyTheCallsItMust) {
         EXPECT_LE(prefix.status_calls, 1);
         EXPECT_EQ(book.status_calls, 0);
     }
-#endif
 }
 
 }  // namespace

@@ -1,0 +1,133 @@
+// Names as Windows sees them, for the Windows programs under Wine: drive
+// letters, backslashes, the backslash added after "." and "..", and a file
+// system that compares names without regard to case.
+#include <cstdlib>
+#include <filesystem>
+
+#include "e2e/e2e_support.hpp"
+#include "run/variant.hpp"
+#include "support/conversion_oracle.hpp"
+
+namespace vantel2lumaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+#define SKIP_UNLESS_WINDOWS_PROGRAMS()                                                  \
+    do {                                                                                \
+        if (program_runner.empty()) GTEST_SKIP() << "a Windows case; no runner is set"; \
+    } while (0)
+
+const ByteVector directory = varied_directory(EntryVersion::v2_0, 21);
+const std::string book = "file:" + to_string(expected_phone_book(directory, conv20a_variant, 'X'));
+const std::string prefix = "file:" + to_string(expected_prefix_file(directory));
+
+RunOptions answer_x() {
+    RunOptions options;
+    options.input = "x\n";
+    return options;
+}
+
+// A drive letter of Wine's that names `target` while it lives.
+class WineDrive {
+public:
+    explicit WineDrive(const fs::path& target) {
+        const char* wine_prefix = std::getenv("WINEPREFIX");
+        const fs::path devices = fs::path(wine_prefix ? wine_prefix : std::string(std::getenv("HOME")) + "/.wine") / "dosdevices";
+        for (char letter = 'm'; letter <= 'y'; ++letter) {
+            const fs::path link = devices / (std::string(1, letter) + ":");
+            if (!fs::exists(fs::symlink_status(link))) {
+                fs::create_directory_symlink(target, link);
+                link_ = link;
+                letter_ = letter;
+                return;
+            }
+        }
+        throw std::runtime_error("no free drive letter in " + devices.string());
+    }
+    ~WineDrive() {
+        std::error_code ignored;
+        fs::remove(link_, ignored);
+    }
+    std::string letter() const { return std::string(1, letter_); }
+
+private:
+    fs::path link_;
+    char letter_ = 0;
+};
+
+TEST(WindowsNames, DriveLettersAndBackslashes) {
+    SKIP_UNLESS_WINDOWS_PROGRAMS();
+    TempDir dir;
+    fs::create_directories(dir.path() / "pc");
+    fs::create_directories(dir.path() / "q");
+    write_file(dir.path() / "pc" / "mydir.dir", to_string(directory));
+    const WineDrive drive(dir.path());
+    const std::string d = drive.letter();
+    const ProcessResult r = run_and_check(conv20a_path, {d + ":\\pc\\mydir", d + ":\\q\\new"}, dir, answer_x(),
+                                          {{"q/new.fon", book}, {"q/new.pre", prefix}}, "pc/mydir.dir");
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, crlf(banner_of("2.0") +
+                          converting(d + ":\\pc\\mydir.dir", d + ":\\q\\new.fon", d + ":\\q\\new.pre") + full_menu));
+}
+
+TEST(WindowsNames, DirectoriesWithBackslashes) {
+    SKIP_UNLESS_WINDOWS_PROGRAMS();
+    TempDir dir;
+    fs::create_directories(dir.path() / "sub" / "deeper");
+    write_file(dir.path() / "in.dir", to_string(directory));
+    const ProcessResult r = run_and_check(conv20a_path, {"in", "sub\\deeper\\verylongname.fon"}, dir, answer_x(),
+                                          {{"sub/deeper/verylongname.fon", book}, {"sub/deeper/verylong.pre", prefix}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, crlf(banner_of("2.0") +
+                          converting("in.dir", "sub\\deeper\\verylongname.fon", "sub\\deeper\\verylong.pre") +
+                          full_menu));
+}
+
+TEST(WindowsNames, TheSeparatorAddedAfterDotDotIsABackslash) {
+    SKIP_UNLESS_WINDOWS_PROGRAMS();
+    TempDir dir;
+    fs::create_directories(dir.path() / "sub");
+    write_file(dir.path() / "in.dir", to_string(directory));
+    const ProcessResult r =
+        run_and_check(conv20a_path, {"in", "sub/.."}, dir, answer_x(), {{".fon", book}, {".pre", prefix}});
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("in.dir", "sub/..\\.fon", "sub/..\\.pre") + full_menu));
+}
+
+// The file system there compares names without regard to case, and so does
+// the guard: a name that differs only in case names the same file.
+TEST(WindowsNames, NamesThatDifferOnlyInCase) {
+    SKIP_UNLESS_WINDOWS_PROGRAMS();
+    {
+        SCOPED_TRACE("the phone book exists in capitals");
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(directory));
+        write_file(dir.path() / "OUT.FON", "old book");
+        const ProcessResult r = run_and_check(conv20a_path, {"in", "out"}, dir, answer_x(), {});
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("in.dir", "out.fon", "out.pre") +
+                              "Warning: out.fon already exists!\nPlease rename before continuing.\n\n"));
+    }
+    {
+        SCOPED_TRACE("the phone book is its own prefix file but for case");
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(directory));
+        const ProcessResult r = run_and_check(conv20a_path, {"in", "out.PRE"}, dir, answer_x(), {});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("in.dir", "out.PRE", "out.pre") +
+                              "unable to open out.PRE.\n"));
+    }
+    {
+        SCOPED_TRACE("the input names the new prefix file but for case");
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(directory));
+        const ProcessResult r = run_and_check(conv20a_path, {"OUT.PRE", "out"}, dir, answer_x(), {});
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("OUT.PRE", "out.fon", "out.pre") +
+                              "unable to open OUT.PRE.\n"));
+    }
+}
+
+}  // namespace
+}  // namespace vantel2lumaro::test
