@@ -1,4 +1,4 @@
-#include "run/posix_platform.hpp"
+#include "run/system_platform.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -16,6 +16,21 @@ namespace {
 
 constexpr int standard_input = 0;
 constexpr int standard_output = 1;
+
+// A descriptor 0, 1 or 2 that is closed at start would otherwise be taken by
+// the first file the run opens, which would then receive console text.
+void reopen_closed_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
+            const int null_fd = ::open("/dev/null", O_RDWR);
+            if (null_fd >= 0 && null_fd != fd) {
+                ::close(null_fd);
+            }
+        }
+    }
+}
+
+}  // namespace
 
 // Writes as much as the descriptor takes. Console text that cannot be written
 // is dropped: a failing standard output must not change the run.
@@ -47,46 +62,16 @@ std::optional<Byte> read_standard_input() {
     }
 }
 
-// A descriptor 0, 1 or 2 that is closed at start would otherwise be taken by
-// the first file the run opens, which would then receive console text.
-void reopen_closed_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            const int null_fd = ::open("/dev/null", O_RDWR);
-            if (null_fd >= 0 && null_fd != fd) {
-                ::close(null_fd);
-            }
-        }
-    }
+char SystemPlatform::path_separator() const {
+    return '/';
 }
 
-}  // namespace
-
-PosixPlatform::PosixPlatform() : output_(write_to_standard_output), input_(read_standard_input) {}
-
-PosixPlatform::~PosixPlatform() {
-    flush();
-}
-
-void PosixPlatform::write(std::string_view message) {
-    output_.write(message);
-}
-
-void PosixPlatform::flush() {
-    output_.flush();
-}
-
-std::optional<Byte> PosixPlatform::read_char() {
-    output_.flush();
-    return input_.read_char();
-}
-
-bool PosixPlatform::exists(const std::string& name) {
+bool SystemPlatform::exists(const std::string& name) {
     struct stat status{};
     return ::lstat(name.c_str(), &status) == 0;
 }
 
-std::optional<FileHandle> PosixPlatform::create_new(const std::string& name) {
+std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
     for (;;) {
         const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (fd >= 0) {
@@ -98,7 +83,7 @@ std::optional<FileHandle> PosixPlatform::create_new(const std::string& name) {
     }
 }
 
-std::optional<FileHandle> PosixPlatform::open_read(const std::string& name) {
+std::optional<FileHandle> SystemPlatform::open_read(const std::string& name) {
     int fd = -1;
     do {
         fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
@@ -114,7 +99,7 @@ std::optional<FileHandle> PosixPlatform::open_read(const std::string& name) {
     return fd;
 }
 
-bool PosixPlatform::may_be_same_file(FileHandle a, FileHandle b) {
+bool SystemPlatform::may_be_same_file(FileHandle a, FileHandle b) {
     struct stat status_a{};
     struct stat status_b{};
     if (::fstat(a, &status_a) != 0 || ::fstat(b, &status_b) != 0) {
@@ -123,7 +108,7 @@ bool PosixPlatform::may_be_same_file(FileHandle a, FileHandle b) {
     return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino;
 }
 
-std::optional<std::size_t> PosixPlatform::read_block(FileHandle file, MutableBytes buffer) {
+std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBytes buffer) {
     // A pipe or a device may deliver a block in pieces; only the end of the
     // input makes a block short.
     std::size_t filled = 0;
@@ -143,7 +128,7 @@ std::optional<std::size_t> PosixPlatform::read_block(FileHandle file, MutableByt
     return filled;
 }
 
-bool PosixPlatform::write_block(FileHandle file, Bytes bytes) {
+bool SystemPlatform::write_block(FileHandle file, Bytes bytes) {
     for (;;) {
         const ssize_t written = ::write(file, bytes.data(), bytes.size());
         if (written < 0 && errno == EINTR) {
@@ -154,12 +139,12 @@ bool PosixPlatform::write_block(FileHandle file, Bytes bytes) {
     }
 }
 
-bool PosixPlatform::close(FileHandle file) {
+bool SystemPlatform::close(FileHandle file) {
     // On Linux the descriptor is gone even when close reports EINTR.
     return ::close(file) == 0 || errno == EINTR;
 }
 
-bool PosixPlatform::remove(const std::string& name) {
+bool SystemPlatform::remove(const std::string& name) {
     return ::unlink(name.c_str()) == 0;
 }
 
@@ -175,7 +160,7 @@ int run_program(const ConverterVariant& variant, int argc, char** argv) {
         command_line.arguments.emplace_back(argv[i]);
     }
 
-    PosixPlatform platform;
+    SystemPlatform platform;
     const ExitStatus status = run(variant, command_line, platform);
     platform.flush();
     return static_cast<int>(status);

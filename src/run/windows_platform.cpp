@@ -1,4 +1,4 @@
-#include "run/windows_platform.hpp"
+#include "run/system_platform.hpp"
 
 // clang-format off
 #include <windows.h>
@@ -32,6 +32,24 @@ unsigned int chunk(std::size_t size) {
     return static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
 }
 
+// Binary mode, so that the CR LF the run writes reaches the console once and
+// answers arrive as typed; a stream closed at start gets the null device, so
+// that no file of the run can take its descriptor.
+void prepare_standard_streams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::_get_osfhandle(fd) == -1 || ::_get_osfhandle(fd) == -2) {
+            const int null_fd = ::_open("NUL", _O_RDWR | _O_BINARY);
+            if (null_fd >= 0 && null_fd != fd) {
+                ::_dup2(null_fd, fd);
+                ::_close(null_fd);
+            }
+        }
+        ::_setmode(fd, _O_BINARY);
+    }
+}
+
+}  // namespace
+
 // Console text that cannot be written is dropped: a failing standard output
 // must not change the run.
 void write_to_standard_output(const char* data, std::size_t size) {
@@ -53,44 +71,11 @@ std::optional<Byte> read_standard_input() {
     return std::nullopt;
 }
 
-// Binary mode, so that the CR LF the run writes reaches the console once and
-// answers arrive as typed; a stream closed at start gets the null device, so
-// that no file of the run can take its descriptor.
-void prepare_standard_streams() {
-    for (int fd = 0; fd <= 2; ++fd) {
-        if (::_get_osfhandle(fd) == -1 || ::_get_osfhandle(fd) == -2) {
-            const int null_fd = ::_open("NUL", _O_RDWR | _O_BINARY);
-            if (null_fd >= 0 && null_fd != fd) {
-                ::_dup2(null_fd, fd);
-                ::_close(null_fd);
-            }
-        }
-        ::_setmode(fd, _O_BINARY);
-    }
+char SystemPlatform::path_separator() const {
+    return '\\';
 }
 
-}  // namespace
-
-WindowsPlatform::WindowsPlatform() : output_(write_to_standard_output), input_(read_standard_input) {}
-
-WindowsPlatform::~WindowsPlatform() {
-    flush();
-}
-
-void WindowsPlatform::write(std::string_view message) {
-    output_.write(message);
-}
-
-void WindowsPlatform::flush() {
-    output_.flush();
-}
-
-std::optional<Byte> WindowsPlatform::read_char() {
-    output_.flush();
-    return input_.read_char();
-}
-
-bool WindowsPlatform::exists(const std::string& name) {
+bool SystemPlatform::exists(const std::string& name) {
     // The test sees files, directories and links alike. Names are compared
     // without regard to case here, as the file system compares them.
     if (::GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -101,7 +86,7 @@ bool WindowsPlatform::exists(const std::string& name) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
-std::optional<FileHandle> WindowsPlatform::create_new(const std::string& name) {
+std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
     const int fd = ::_wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
                             _S_IREAD | _S_IWRITE);
     if (fd < 0) {
@@ -110,7 +95,7 @@ std::optional<FileHandle> WindowsPlatform::create_new(const std::string& name) {
     return fd;
 }
 
-std::optional<FileHandle> WindowsPlatform::open_read(const std::string& name) {
+std::optional<FileHandle> SystemPlatform::open_read(const std::string& name) {
     const int fd = ::_wopen(wide(name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
         return std::nullopt;
@@ -123,7 +108,7 @@ std::optional<FileHandle> WindowsPlatform::open_read(const std::string& name) {
     return fd;
 }
 
-bool WindowsPlatform::may_be_same_file(FileHandle a, FileHandle b) {
+bool SystemPlatform::may_be_same_file(FileHandle a, FileHandle b) {
     BY_HANDLE_FILE_INFORMATION info_a{};
     BY_HANDLE_FILE_INFORMATION info_b{};
     const auto handle = [](FileHandle fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); };
@@ -134,7 +119,7 @@ bool WindowsPlatform::may_be_same_file(FileHandle a, FileHandle b) {
            info_a.nFileIndexHigh == info_b.nFileIndexHigh && info_a.nFileIndexLow == info_b.nFileIndexLow;
 }
 
-std::optional<std::size_t> WindowsPlatform::read_block(FileHandle file, MutableBytes buffer) {
+std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBytes buffer) {
     std::size_t filled = 0;
     while (filled < buffer.size()) {
         const int got = ::_read(file, buffer.data() + filled, chunk(buffer.size() - filled));
@@ -149,17 +134,17 @@ std::optional<std::size_t> WindowsPlatform::read_block(FileHandle file, MutableB
     return filled;
 }
 
-bool WindowsPlatform::write_block(FileHandle file, Bytes bytes) {
+bool SystemPlatform::write_block(FileHandle file, Bytes bytes) {
     // A write the system completes only in part is a failed write.
     const int written = ::_write(file, bytes.data(), chunk(bytes.size()));
     return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
 }
 
-bool WindowsPlatform::close(FileHandle file) {
+bool SystemPlatform::close(FileHandle file) {
     return ::_close(file) == 0;
 }
 
-bool WindowsPlatform::remove(const std::string& name) {
+bool SystemPlatform::remove(const std::string& name) {
     return ::_wunlink(wide(name).c_str()) == 0;
 }
 
@@ -183,7 +168,7 @@ int run_program(const ConverterVariant& variant, int /*argc*/, char** /*argv*/) 
         command_line.arguments.emplace_back(arguments[i]);
     }
 
-    WindowsPlatform platform;
+    SystemPlatform platform;
     const ExitStatus status = run(variant, command_line, platform);
     platform.flush();
     return static_cast<int>(status);

@@ -1,5 +1,7 @@
-// The platform seam on Windows: the C runtime's descriptors in binary mode,
-// wide-character file calls, and names carried as WTF-8 (see wide_names.hpp).
+// The platform seam on the real system. One class for every system: the
+// console handling is shared (system_console.cpp); the file system, the
+// standard streams and the process set-up come from posix_platform.cpp or
+// windows_platform.cpp, whichever the build picks.
 #pragma once
 
 #include <cstddef>
@@ -10,12 +12,12 @@
 
 namespace vantel2lumaro {
 
-class WindowsPlatform final : public Platform {
+class SystemPlatform final : public Platform {
 public:
-    WindowsPlatform();
-    WindowsPlatform(const WindowsPlatform&) = delete;
-    WindowsPlatform& operator=(const WindowsPlatform&) = delete;
-    ~WindowsPlatform() override;
+    SystemPlatform();
+    SystemPlatform(const SystemPlatform&) = delete;
+    SystemPlatform& operator=(const SystemPlatform&) = delete;
+    ~SystemPlatform() override;
 
     void write(std::string_view message) override;
     void flush() override;
@@ -30,11 +32,15 @@ public:
     bool close(FileHandle file) override;
     bool remove(const std::string& name) override;
 
-    char path_separator() const override { return '\\'; }
+    char path_separator() const override;
 
 private:
     ConsoleOutput output_;
     TextInput input_;
 };
+
+// The standard streams, as each system reaches them.
+void write_to_standard_output(const char* data, std::size_t size);
+std::optional<Byte> read_standard_input();
 
 }  // namespace vantel2lumaro

@@ -1,0 +1,25 @@
+#include "run/system_platform.hpp"
+
+namespace vantel2lumaro {
+
+SystemPlatform::SystemPlatform() : output_(write_to_standard_output), input_(read_standard_input) {}
+
+SystemPlatform::~SystemPlatform() {
+    flush();
+}
+
+void SystemPlatform::write(std::string_view message) {
+    output_.write(message);
+}
+
+void SystemPlatform::flush() {
+    output_.flush();
+}
+
+// Whatever was written before is visible while the program waits.
+std::optional<Byte> SystemPlatform::read_char() {
+    output_.flush();
+    return input_.read_char();
+}
+
+}  // namespace vantel2lumaro
