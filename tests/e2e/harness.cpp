@@ -1,6 +1,7 @@
 #include "e2e/harness.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,16 +18,48 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string read_all(int fd) {
-    std::string data;
+// Appends what the descriptor holds now; false once it has reached its end.
+bool read_available(int fd, std::string& data) {
     char buffer[4096];
     for (;;) {
         const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got > 0) {
+            data.append(buffer, static_cast<std::size_t>(got));
+            continue;
+        }
         if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        data.append(buffer, static_cast<std::size_t>(got));
+        return got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
     }
-    return data;
+}
+
+// Collects the program's output until it has exited and its pipes hold no
+// more. A process it leaves behind (Wine's services) may keep a pipe open
+// for good, so the end of the program, not of the pipe, ends the reading.
+void collect_output(pid_t pid, int out_fd, int err_fd, std::string& out, std::string& err, int& status) {
+    std::vector<pollfd> fds;
+    for (const int fd : {out_fd, err_fd}) {
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+            fds.push_back({fd, POLLIN, 0});
+        }
+    }
+    bool exited = false;
+    while (!fds.empty()) {
+        ::poll(fds.data(), fds.size(), exited ? 0 : 20);
+        for (auto it = fds.begin(); it != fds.end();) {
+            if (!read_available(it->fd, it->fd == out_fd ? out : err)) {
+                it = fds.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (exited) break;  // drained once after the end
+        exited = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!exited) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
 }
 
 void make_pipe(int fds[2]) {
@@ -112,16 +145,10 @@ ProcessResult run_program(const std::string& program, const std::vector<std::str
     ::close(in[1]);
 
     ProcessResult result;
-    if (out[0] >= 0) {
-        result.out = read_all(out[0]);
-        ::close(out[0]);
-    }
-    result.err = read_all(err[0]);
-    ::close(err[0]);
-
     int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
+    collect_output(pid, out[0], err[0], result.out, result.err, status);
+    if (out[0] >= 0) ::close(out[0]);
+    ::close(err[0]);
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
     return result;
 }
