@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "e2e/harness.hpp"
+#include "run/variant.hpp"
 #include "support/directory_builder.hpp"
 #include "support/expected_texts.hpp"
 
@@ -20,6 +21,28 @@ inline const std::string conv20a_path = CONV20A_PATH;
 inline const std::string conv11a_path = CONV11A_PATH;
 inline const std::string conv20b_path = CONV20B_PATH;
 inline const std::string conv11b_path = CONV11B_PATH;
+
+// The four programs with what a test expects of each. The sizes are written
+// out from the formats, not taken from the code.
+struct ProgramUnderTest {
+    std::string name;
+    const std::string& path;
+    const ConverterVariant& variant;
+    std::string version;
+    const std::string& menu;
+    std::size_t entry_size;       // of the directory it reads
+    std::size_t book_entry_size;  // of the phone book it writes
+
+    EntryVersion source_version() const { return version == "2.0" ? EntryVersion::v2_0 : EntryVersion::v1_1b; }
+    std::size_t book_size() const { return 200 * book_entry_size; }
+};
+
+inline const std::vector<ProgramUnderTest> programs_under_test = {
+    {"conv20a", conv20a_path, conv20a_variant, "2.0", full_menu, 114, 119},
+    {"conv11a", conv11a_path, conv11a_variant, "1.1b", full_menu, 74, 119},
+    {"conv20b", conv20b_path, conv20b_variant, "2.0", short_menu, 114, 118},
+    {"conv11b", conv11b_path, conv11b_variant, "1.1b", full_menu, 74, 118},
+};
 
 // Cases whose meaning is POSIX's own (devices, raw bytes in names, '\\' and
 // ':' as plain characters, dangling links) skip when the programs under test

@@ -9,25 +9,7 @@
 namespace vantel2lumaro::test {
 namespace {
 
-struct Program {
-    std::string name;
-    const std::string& path;
-    const ConverterVariant& variant;
-    std::string version;
-    const std::string& menu;
-    std::size_t book_size;
-};
 
-const std::vector<Program> programs = {
-    {"conv20a", conv20a_path, conv20a_variant, "2.0", full_menu, 23800},
-    {"conv11a", conv11a_path, conv11a_variant, "1.1b", full_menu, 23800},
-    {"conv20b", conv20b_path, conv20b_variant, "2.0", short_menu, 23600},
-    {"conv11b", conv11b_path, conv11b_variant, "1.1b", full_menu, 23600},
-};
-
-EntryVersion version_of(const Program& p) {
-    return p.version == "2.0" ? EntryVersion::v2_0 : EntryVersion::v1_1b;
-}
 
 struct Converted {
     ProcessResult result;
@@ -35,7 +17,7 @@ struct Converted {
     std::string prefix;
 };
 
-Converted convert(const Program& p, const ByteVector& directory, const std::string& answer,
+Converted convert(const ProgramUnderTest& p, const ByteVector& directory, const std::string& answer,
                   const Snapshot& expected_new) {
     TempDir dir;
     write_file(dir.path() / "in.dir", to_string(directory));
@@ -51,13 +33,13 @@ Converted convert(const Program& p, const ByteVector& directory, const std::stri
 }
 
 TEST(Programs, EachConvertsAFullDirectory) {
-    for (const Program& p : programs) {
+    for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
         for (const char letter : {'A', 'C', 'O', 'R', 'X', 'Y', 'Z'}) {
-            const ByteVector directory = varied_directory(version_of(p), static_cast<std::uint32_t>(letter));
+            const ByteVector directory = varied_directory(p.source_version(), static_cast<std::uint32_t>(letter));
             const std::string book = to_string(expected_phone_book(directory, p.variant, letter));
             const std::string prefix = to_string(expected_prefix_file(directory));
-            ASSERT_EQ(book.size(), p.book_size);
+            ASSERT_EQ(book.size(), p.book_size());
             const Converted c = convert(p, directory, std::string(1, static_cast<char>(letter + 32)) + "\n",
                                         {{"out.fon", "file:" + book}, {"out.pre", "file:" + prefix}});
             EXPECT_EQ(c.result.status, 0);
@@ -67,9 +49,9 @@ TEST(Programs, EachConvertsAFullDirectory) {
 }
 
 TEST(Programs, OnlyConv20bRefusesKAndG) {
-    for (const Program& p : programs) {
+    for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
-        const ByteVector directory = varied_directory(version_of(p), 5);
+        const ByteVector directory = varied_directory(p.source_version(), 5);
         for (const std::string key : {"k", "K", "g", "G"}) {
             const char letter = static_cast<char>(std::toupper(key[0]));
             if (p.name == "conv20b") {
@@ -104,10 +86,10 @@ TEST(Programs, Conv20aAndConv20bAgreeOnSharedFields) {
             directory[e + offset + width - 1] = 0;
         }
     }
-    const Converted a = convert(programs[0], directory, "o\n",
+    const Converted a = convert(programs_under_test[0], directory, "o\n",
                                 {{"out.fon", "file:" + to_string(expected_phone_book(directory, conv20a_variant, 'O'))},
                                  {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
-    const Converted b = convert(programs[2], directory, "o\n",
+    const Converted b = convert(programs_under_test[2], directory, "o\n",
                                 {{"out.fon", "file:" + to_string(expected_phone_book(directory, conv20b_variant, 'O'))},
                                  {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
     ASSERT_EQ(a.book.size(), 23800u);
@@ -145,14 +127,14 @@ TEST(Programs, Conv20aAndConv20bAgreeOnSharedFields) {
 }
 
 TEST(Programs, OnePointOneBooksCarryNoTwoPointZeroFields) {
-    for (const Program& p : {programs[1], programs[3]}) {
+    for (const ProgramUnderTest& p : {programs_under_test[1], programs_under_test[3]}) {
         SCOPED_TRACE(p.name);
         const ByteVector directory = varied_directory(EntryVersion::v1_1b, 9);
         const Converted c = convert(p, directory, "a\n",
                                     {{"out.fon", "file:" + to_string(expected_phone_book(directory, p.variant, 'A'))},
                                      {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
         for (std::size_t i = 0; i < 200; ++i) {
-            const std::string e = entry_of(c.book, p.book_size / 200, i);
+            const std::string e = entry_of(c.book, p.book_entry_size, i);
             if (p.name == "conv11a") {
                 EXPECT_EQ(e[48], 0);    // long_text
                 EXPECT_EQ(e[80], 0);    // short_text_2
@@ -167,25 +149,25 @@ TEST(Programs, OnePointOneBooksCarryNoTwoPointZeroFields) {
 // An input shorter than a full directory: entries past its end are read over
 // the bytes of the last entry read.
 TEST(Programs, ShortInputsStillGiveTwoHundredEntries) {
-    for (const Program& p : programs) {
+    for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
-        const std::size_t entry = version_of(p) == EntryVersion::v2_0 ? 114 : 74;
+        const std::size_t entry = p.entry_size;
         for (const std::size_t size : {std::size_t{0}, std::size_t{100}, 250 + entry * 5 + entry / 2}) {
-            ByteVector directory = varied_directory(version_of(p), 8);
+            ByteVector directory = varied_directory(p.source_version(), 8);
             directory.resize(size);
             const Converted c = convert(p, directory, "z\n",
                                         {{"out.fon", "file:" + to_string(expected_phone_book(directory, p.variant, 'Z'))},
                                          {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
             EXPECT_EQ(c.result.status, 0);
-            EXPECT_EQ(c.book.size(), p.book_size);
+            EXPECT_EQ(c.book.size(), p.book_size());
         }
     }
 }
 
 TEST(Programs, BytesPastTheDirectoryAreNeverRead) {
-    for (const Program& p : programs) {
+    for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
-        ByteVector directory = varied_directory(version_of(p), 4);
+        ByteVector directory = varied_directory(p.source_version(), 4);
         const std::string book = to_string(expected_phone_book(directory, p.variant, 'Y'));
         directory.resize(directory.size() + 5000, 0xAB);
         convert(p, directory, "y\n", {{"out.fon", "file:" + book},

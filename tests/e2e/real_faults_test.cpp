@@ -13,20 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct Program {
-    std::string name;
-    const std::string& path;
-    const ConverterVariant& variant;
-    std::string version;
-    const std::string& menu;
-};
-
-const std::vector<Program> programs = {
-    {"conv20a", conv20a_path, conv20a_variant, "2.0", full_menu},
-    {"conv11a", conv11a_path, conv11a_variant, "1.1b", full_menu},
-    {"conv20b", conv20b_path, conv20b_variant, "2.0", short_menu},
-    {"conv11b", conv11b_path, conv11b_variant, "1.1b", full_menu},
-};
 
 RunOptions answer(const std::string& input) {
     RunOptions options;
@@ -37,12 +23,12 @@ RunOptions answer(const std::string& input) {
 // Every size at which a write can first fail: each entry boundary, one byte
 // to either side of it, and coarse steps through the whole book.
 TEST(RealFaults, FileSizeLimitAtEveryEntryBoundary) {
-    for (const Program& p : programs) {
+    for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
         const ByteVector directory = varied_directory(p.variant.source_layout, 77);
         const std::string book = to_string(expected_phone_book(directory, p.variant, 'A'));
         const std::string prefix = to_string(expected_prefix_file(directory));
-        const std::size_t entry = phone_book_entry_size(p.variant.phone_book_layout);
+        const std::size_t entry = p.book_entry_size;
         // Under a runner each start costs a tenth of a second: every 25th
         // boundary there.
         const std::size_t step = program_runner.empty() ? 1 : 25;

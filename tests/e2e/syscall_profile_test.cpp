@@ -13,13 +13,6 @@
 namespace vantel2lumaro::test {
 namespace {
 
-struct Program {
-    std::string name;
-    const std::string& path;
-    std::size_t entry_size;
-    std::size_t book_entry_size;
-};
-
 struct FileCalls {
     std::vector<long> read_sizes;   // the count asked of each read
     std::vector<long> write_sizes;  // the count asked of each write
@@ -82,16 +75,11 @@ TEST(SyscallProfile, FullConversionMakesOnlyTheCallsItMust) {
     if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' own runtime makes system calls of its own";
     if (!program_runner.empty()) GTEST_SKIP() << "the programs run under " << program_runner;
     if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed";
-    const std::vector<Program> programs = {
-        {"conv20a", conv20a_path, 114, 119}, {"conv11a", conv11a_path, 74, 119},
-        {"conv20b", conv20b_path, 114, 118}, {"conv11b", conv11b_path, 74, 118},
-    };
-    for (const Program& p : programs) {
+    for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
         TempDir dir;
         TempDir trace_dir;
-        const EntryVersion version = p.entry_size == 114 ? EntryVersion::v2_0 : EntryVersion::v1_1b;
-        write_file(dir.path() / "in.dir", to_string(varied_directory(version, 1)));
+        write_file(dir.path() / "in.dir", to_string(varied_directory(p.source_version(), 1)));
         const std::string trace_file = (trace_dir.path() / "trace").string();
         RunOptions options;
         options.input = "x\n";

@@ -99,33 +99,30 @@ TEST(WindowsNames, TheSeparatorAddedAfterDotDotIsABackslash) {
 // the guard: a name that differs only in case names the same file.
 TEST(WindowsNames, NamesThatDifferOnlyInCase) {
     SKIP_UNLESS_WINDOWS_PROGRAMS();
-    {
-        SCOPED_TRACE("the phone book exists in capitals");
+    struct Case {
+        std::string title;
+        std::string existing;  // a file made before the run, or empty
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;  // after the banner
+    };
+    const std::vector<Case> cases = {
+        {"the phone book exists in capitals", "OUT.FON", {"in", "out"}, 2,
+         converting("in.dir", "out.fon", "out.pre") +
+             "Warning: out.fon already exists!\nPlease rename before continuing.\n\n"},
+        {"the phone book is its own prefix file but for case", "", {"in", "out.PRE"}, 1,
+         converting("in.dir", "out.PRE", "out.pre") + "unable to open out.PRE.\n"},
+        {"the input names the new prefix file but for case", "", {"OUT.PRE", "out"}, 1,
+         converting("OUT.PRE", "out.fon", "out.pre") + "unable to open OUT.PRE.\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
         TempDir dir;
         write_file(dir.path() / "in.dir", to_string(directory));
-        write_file(dir.path() / "OUT.FON", "old book");
-        const ProcessResult r = run_and_check(conv20a_path, {"in", "out"}, dir, answer_x(), {});
-        EXPECT_EQ(r.status, 2);
-        EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("in.dir", "out.fon", "out.pre") +
-                              "Warning: out.fon already exists!\nPlease rename before continuing.\n\n"));
-    }
-    {
-        SCOPED_TRACE("the phone book is its own prefix file but for case");
-        TempDir dir;
-        write_file(dir.path() / "in.dir", to_string(directory));
-        const ProcessResult r = run_and_check(conv20a_path, {"in", "out.PRE"}, dir, answer_x(), {});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("in.dir", "out.PRE", "out.pre") +
-                              "unable to open out.PRE.\n"));
-    }
-    {
-        SCOPED_TRACE("the input names the new prefix file but for case");
-        TempDir dir;
-        write_file(dir.path() / "in.dir", to_string(directory));
-        const ProcessResult r = run_and_check(conv20a_path, {"OUT.PRE", "out"}, dir, answer_x(), {});
-        EXPECT_EQ(r.status, 1);
-        EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("OUT.PRE", "out.fon", "out.pre") +
-                              "unable to open OUT.PRE.\n"));
+        if (!c.existing.empty()) write_file(dir.path() / c.existing, "old");
+        const ProcessResult r = run_and_check(conv20a_path, c.arguments, dir, answer_x(), {});
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.out, crlf(banner_of("2.0") + c.output));
     }
 }
 
