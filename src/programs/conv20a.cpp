@@ -1,4 +1,4 @@
-#include "run/program.hpp"
+#include "system/program.hpp"
 
 int main(int argc, char** argv) {
     return vantel2lumaro::run_program(vantel2lumaro::conv20a_variant, argc, argv);

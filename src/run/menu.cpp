@@ -19,7 +19,8 @@ void show_menu(MenuList list, Console& console) {
     console.flush();
 }
 
-// Only ASCII lower case folds; codes from 128 up never match a letter.
+// Codes 97 to 127 fold down by 32 (so 'a' to 'z' become upper case, and
+// '{' to DEL become codes no line offers); codes from 128 up stay as they are.
 char fold_to_upper(Byte answer) {
     return static_cast<char>(answer >= 'a' && answer <= 127 ? answer - 32 : answer);
 }

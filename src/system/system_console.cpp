@@ -1,4 +1,5 @@
-#include "run/system_platform.hpp"
+// SystemPlatform's console part, shared by both systems: output gathered, flushed before every read.
+#include "system/system_platform.hpp"
 
 namespace vantel2lumaro {
 

@@ -1,4 +1,5 @@
-#include "run/system_platform.hpp"
+// SystemPlatform's file system, standard streams and process set-up on POSIX systems.
+#include "system/system_platform.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -7,8 +8,6 @@
 
 #include <cerrno>
 
-#include "run/program.hpp"
-#include "run/run.hpp"
 
 namespace vantel2lumaro {
 
@@ -19,6 +18,8 @@ constexpr int standard_output = 1;
 
 // A descriptor 0, 1 or 2 that is closed at start would otherwise be taken by
 // the first file the run opens, which would then receive console text.
+// open() returns the lowest free descriptor, and the streams are checked from
+// 0 up, so the null device lands on exactly the descriptor that was closed.
 void reopen_closed_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
@@ -148,22 +149,20 @@ bool SystemPlatform::remove(const std::string& name) {
     return ::unlink(name.c_str()) == 0;
 }
 
-int run_program(const ConverterVariant& variant, int argc, char** argv) {
+void prepare_process() {
     reopen_closed_standard_streams();
     // A reader that goes away must not kill the run halfway through writing
     // its files; lost console text is simply lost.
     ::signal(SIGPIPE, SIG_IGN);
+}
 
+CommandLine system_command_line(int argc, char** argv, std::vector<std::string>& /*storage*/) {
     CommandLine command_line;
     command_line.program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
     for (int i = 1; i < argc; ++i) {
         command_line.arguments.emplace_back(argv[i]);
     }
-
-    SystemPlatform platform;
-    const ExitStatus status = run(variant, command_line, platform);
-    platform.flush();
-    return static_cast<int>(status);
+    return command_line;
 }
 
 }  // namespace vantel2lumaro

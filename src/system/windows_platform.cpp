@@ -1,4 +1,5 @@
-#include "run/system_platform.hpp"
+// SystemPlatform's file system, standard streams and process set-up on Windows.
+#include "system/system_platform.hpp"
 
 // clang-format off
 #include <windows.h>
@@ -12,9 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "run/program.hpp"
-#include "run/run.hpp"
-#include "run/wide_names.hpp"
+#include "system/wide_names.hpp"
 
 namespace vantel2lumaro {
 
@@ -22,6 +21,10 @@ namespace {
 
 constexpr int standard_input = 0;
 constexpr int standard_output = 1;
+// What _get_osfhandle gives for a descriptor that is not open, and for a
+// standard stream that a program started without a console has no handle for.
+constexpr intptr_t invalid_handle = -1;
+constexpr intptr_t no_stream_handle = -2;
 
 std::wstring wide(const std::string& name) {
     const std::u16string utf16 = utf16_from_wtf8(name);
@@ -37,7 +40,8 @@ unsigned int chunk(std::size_t size) {
 // that no file of the run can take its descriptor.
 void prepare_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (::_get_osfhandle(fd) == -1 || ::_get_osfhandle(fd) == -2) {
+        const intptr_t handle = ::_get_osfhandle(fd);
+        if (handle == invalid_handle || handle == no_stream_handle) {
             const int null_fd = ::_open("NUL", _O_RDWR | _O_BINARY);
             if (null_fd >= 0 && null_fd != fd) {
                 ::_dup2(null_fd, fd);
@@ -76,8 +80,8 @@ char SystemPlatform::path_separator() const {
 }
 
 bool SystemPlatform::exists(const std::string& name) {
-    // The test sees files, directories and links alike. Names are compared
-    // without regard to case here, as the file system compares them.
+    // GetFileAttributesW sees files, directories and links alike, and finds a
+    // name whatever its case, as the file system compares names.
     if (::GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
         return true;
     }
@@ -148,30 +152,28 @@ bool SystemPlatform::remove(const std::string& name) {
     return ::_wunlink(wide(name).c_str()) == 0;
 }
 
-int run_program(const ConverterVariant& variant, int /*argc*/, char** /*argv*/) {
+void prepare_process() {
     prepare_standard_streams();
+}
 
-    // The wide command line, so that a name reaches the file system exactly
-    // as typed, whatever the code page.
+// The wide command line, so that a name reaches the file system exactly as
+// typed, whatever the code page.
+CommandLine system_command_line(int /*argc*/, char** /*argv*/, std::vector<std::string>& storage) {
     int count = 0;
     wchar_t** wide_arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    std::vector<std::string> arguments;
+    storage.clear();
     for (int i = 0; wide_arguments != nullptr && i < count; ++i) {
         const std::wstring_view argument(wide_arguments[i]);
-        arguments.push_back(wtf8_from_utf16(std::u16string(argument.begin(), argument.end())));
+        storage.push_back(wtf8_from_utf16(std::u16string(argument.begin(), argument.end())));
     }
     ::LocalFree(wide_arguments);
 
     CommandLine command_line;
-    command_line.program_path = arguments.empty() ? std::string_view{} : std::string_view(arguments[0]);
-    for (std::size_t i = 1; i < arguments.size(); ++i) {
-        command_line.arguments.emplace_back(arguments[i]);
+    command_line.program_path = storage.empty() ? std::string_view{} : std::string_view(storage[0]);
+    for (std::size_t i = 1; i < storage.size(); ++i) {
+        command_line.arguments.emplace_back(storage[i]);
     }
-
-    SystemPlatform platform;
-    const ExitStatus status = run(variant, command_line, platform);
-    platform.flush();
-    return static_cast<int>(status);
+    return command_line;
 }
 
 }  // namespace vantel2lumaro

@@ -6,8 +6,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
+#include <vector>
 
-#include "run/console_text.hpp"
+#include "system/console_text.hpp"
 #include "run/platform.hpp"
 
 namespace vantel2lumaro {
@@ -39,8 +41,19 @@ private:
     TextInput input_;
 };
 
-// The standard streams, as each system reaches them.
+// What differs between the systems around a run; posix_platform.cpp or
+// windows_platform.cpp defines each of these.
+
+// The standard streams as each system reaches them.
 void write_to_standard_output(const char* data, std::size_t size);
 std::optional<Byte> read_standard_input();
+
+// Sets up the process before the run: the standard streams, and the signals
+// that must not end it halfway.
+void prepare_process();
+
+// The command line as the run sees it. The views point into `argv` or into
+// `storage`, which must outlive the result.
+CommandLine system_command_line(int argc, char** argv, std::vector<std::string>& storage);
 
 }  // namespace vantel2lumaro

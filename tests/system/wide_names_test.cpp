@@ -1,4 +1,4 @@
-#include "run/wide_names.hpp"
+#include "system/wide_names.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,5 @@
-#include "run/wide_names.hpp"
+// SystemPlatform's names on Windows: UTF-16 file names carried through the run as WTF-8.
+#include "system/wide_names.hpp"
 
 namespace vantel2lumaro {
 

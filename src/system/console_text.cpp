@@ -1,4 +1,5 @@
-#include "run/console_text.hpp"
+// SystemPlatform's console text: CR LF line ends out, CR LF answers in.
+#include "system/console_text.hpp"
 
 #include <algorithm>
 #include <cstring>

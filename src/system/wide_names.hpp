@@ -10,8 +10,9 @@ namespace vantel2lumaro {
 
 std::string wtf8_from_utf16(std::u16string_view name);
 
-// A sequence cut short (a base name cut to 8 bytes inside a character) is
-// dropped; a byte that starts no sequence becomes U+FFFD.
+// A sequence cut short at the very end of the name (a base name cut inside a
+// character) is dropped; a cut sequence anywhere else, and a byte that starts
+// no sequence, becomes U+FFFD.
 std::u16string utf16_from_wtf8(std::string_view name);
 
 }  // namespace vantel2lumaro
