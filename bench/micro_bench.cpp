@@ -37,7 +37,7 @@ void decode_and_fill(benchmark::State& state, const ConverterVariant& variant) {
     std::size_t index = 0;
     for (auto _ : state) {
         std::fill(out.begin(), out.end(), Byte{0});
-        fill_entry(variant, out, decode_entry(source, variant.source_layout), index, 'X');
+        fill_entry(variant, out, decode_entry(source, variant.source_version), index, 'X');
         index = (index + 1) % 200;
         benchmark::DoNotOptimize(book.data());
         benchmark::ClobberMemory();

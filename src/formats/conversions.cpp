@@ -1,6 +1,5 @@
 #include "formats/conversions.hpp"
 
-#include <algorithm>
 
 namespace vantel2lumaro {
 

@@ -60,6 +60,21 @@ inline constexpr std::array<ProtocolRow, 6> narrow_protocol_rows = {{
     {10, 'K'},
     {11, 'G'},
 }};
+
+// A code stands in a table at most once, and always with a letter.
+template <std::size_t N>
+constexpr bool rows_list_each_code_once(const std::array<ProtocolRow, N>& rows) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (rows[i].letter == 0) return false;
+        for (std::size_t j = i + 1; j < N; ++j) {
+            if (rows[i].code == rows[j].code) return false;
+        }
+    }
+    return true;
+}
+static_assert(rows_list_each_code_once(wide_protocol_rows));
+static_assert(rows_list_each_code_once(narrow_protocol_rows));
+
 inline constexpr ProtocolTable wide_protocol_table = make_protocol_table(wide_protocol_rows);
 inline constexpr ProtocolTable narrow_protocol_table = make_protocol_table(narrow_protocol_rows);
 
@@ -105,6 +120,23 @@ inline constexpr std::array<ClassBand, 6> class_bands_1_1b = {{
     {15, 15, 0},
     {16, 255, 1},
 }};
+
+// Each band starts where the one before ended, the last ends at 255, and every
+// class is one the phone book knows (0 to 3).
+template <std::size_t N>
+constexpr bool bands_cover_every_code_once(const std::array<ClassBand, N>& bands) {
+    int next = 0;
+    for (const ClassBand& band : bands) {
+        if (band.first_code != next || band.first_code > band.last_code || band.entry_class > 3) {
+            return false;
+        }
+        next = band.last_code + 1;
+    }
+    return next == 256;
+}
+static_assert(bands_cover_every_code_once(class_bands_2_0));
+static_assert(bands_cover_every_code_once(class_bands_1_1b));
+
 inline constexpr ClassTable class_table_2_0 = make_class_table(class_bands_2_0);
 inline constexpr ClassTable class_table_1_1b = make_class_table(class_bands_1_1b);
 // Layout B has no class; its programs carry this table, which no fill reads.

@@ -12,7 +12,7 @@ void store_text(MutableBytes entry, TextField field, LengthPrefixedText text) {
 
 void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source,
                    std::size_t /*index: layout A has no entry number*/, char default_letter,
-                   const ProtocolTable& protocols, const ClassTable& classes) {
+                   const ProtocolTable& protocols, const ClassTable& class_table) {
     namespace at = layout_a;
     store_text(entry, at::name, text_transfer(source.name, no_cap));
     store_text(entry, at::number, text_transfer(source.number, 19));
@@ -28,7 +28,7 @@ void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntr
     write_le16(entry, at::carried_word, source.carried_word);
     entry[at::protocol] = static_cast<Byte>(protocol_letter(source.protocol, protocols, default_letter));
     entry[at::duplex] = static_cast<Byte>(duplex_letter(source.duplex));
-    entry[at::class_] = class_of_code(source.class_code, classes);
+    entry[at::entry_class] = class_of_code(source.class_code, class_table);
 }
 
 void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source,

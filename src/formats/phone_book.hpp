@@ -47,14 +47,14 @@ inline constexpr std::size_t carried_word = 91;  // 16-bit
 inline constexpr std::size_t protocol = 95;
 inline constexpr std::size_t duplex = 96;
 // 97 to 99 stay zero
-inline constexpr std::size_t class_ = 100;
+inline constexpr std::size_t entry_class = 100;
 // 101 to 118 stay zero
 
 static_assert(name.end() == number.offset && number.end() == long_text.offset);
 static_assert(long_text.end() == baud && baud + 4 == data_bits);
 static_assert(selector + 1 == short_text_1.offset && short_text_1.end() == short_text_2.offset);
 static_assert(short_text_2.end() == day_number && day_number + 2 == carried_word);
-static_assert(class_ < entry_size);
+static_assert(entry_class < entry_size);
 }  // namespace layout_a
 
 namespace layout_b {
@@ -96,7 +96,7 @@ inline constexpr std::size_t max_phone_book_entry_size = layout_a::entry_size;
 // entry's place in the book, 0 to 199.
 void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source,
                    std::size_t index, char default_letter, const ProtocolTable& protocols,
-                   const ClassTable& classes);
+                   const ClassTable& class_table);
 
 void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source,
                    std::size_t index, char default_letter, const ProtocolTable& protocols);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <string_view>
 
 #include "run/platform.hpp"
@@ -31,6 +32,17 @@ inline constexpr std::array<MenuLine, 12> menu_lines = {{
     {"\tZ - ZMODEM", 'Z', true},
     {"\tQ - Quit, I'm not sure!", 'Q', true},
 }};
+
+// Every letter is offered by one line only, and both lists offer Quit.
+constexpr bool menu_letters_are_distinct() {
+    for (std::size_t i = 0; i < menu_lines.size(); ++i) {
+        for (std::size_t j = i + 1; j < menu_lines.size(); ++j) {
+            if (menu_lines[i].letter != 0 && menu_lines[i].letter == menu_lines[j].letter) return false;
+        }
+    }
+    return menu_lines.back().letter == 'Q' && menu_lines.back().in_short_list;
+}
+static_assert(menu_letters_are_distinct());
 
 inline constexpr std::string_view menu_prompt = "Your Choice -->";
 

@@ -30,6 +30,11 @@ std::string with_default_extension(std::string_view name, std::string_view exten
     return merge_file_name(parts.drive, parts.directory, parts.base_name, extension, separator);
 }
 
+std::string banner(const ConverterVariant& variant) {
+    return "This utility converts Vantel " + std::string(variant.version_text) +
+           " directories to Lumaro 5.0\n\n";
+}
+
 class Run {
 public:
     Run(const ConverterVariant& variant, Platform& platform)
@@ -44,6 +49,7 @@ private:
     ExitStatus convert_entries(char default_letter);
     ExitStatus finish(ExitStatus status);
     ExitStatus abandon_after_write_error();
+    bool close_if_open(std::optional<FileHandle>& file);
     void say(std::string_view message) { platform_.write(message); }
     void say_unable_to_open(const std::string& name) { say(message::format(message::unable_to_open, {name})); }
 
@@ -123,8 +129,7 @@ bool Run::open_files() {
     // A run must never read the file it has just created: the input name may
     // name the new prefix file, directly or through a link.
     if (input_ && platform_.may_be_same_file(*input_, *prefix_file_)) {
-        platform_.close(*input_);
-        input_.reset();
+        close_if_open(input_);
     }
     if (!input_) {
         say_unable_to_open(names_.input);
@@ -148,13 +153,11 @@ bool Run::write_prefix_file() {
         }
     }
     // A close can be where the system first reports a failed write.
-    const bool closed = platform_.close(*prefix_file_);
-    prefix_file_.reset();
-    return closed;
+    return close_if_open(prefix_file_);
 }
 
 ExitStatus Run::convert_entries(char default_letter) {
-    const std::size_t source_size = entry_size(variant_.source_layout);
+    const std::size_t source_size = entry_size(variant_.source_version);
     const std::size_t book_size = phone_book_entry_size(variant_.phone_book_layout);
     const MutableBytes source_bytes = MutableBytes(source_entry_).first(source_size);
     const MutableBytes book_entry = MutableBytes(phone_book_entry_).first(book_size);
@@ -165,7 +168,7 @@ ExitStatus Run::convert_entries(char default_letter) {
             return finish(ExitStatus::io_error);
         }
         phone_book_entry_.fill(0);
-        fill_entry(variant_, book_entry, decode_entry(source_bytes, variant_.source_layout), index,
+        fill_entry(variant_, book_entry, decode_entry(source_bytes, variant_.source_version), index,
                    default_letter);
         if (!platform_.write_block(*phone_book_, book_entry)) {
             return abandon_after_write_error();
@@ -174,26 +177,26 @@ ExitStatus Run::convert_entries(char default_letter) {
     return finish(ExitStatus::success);
 }
 
+// True unless the close reported an error; a file not open counts as closed.
+bool Run::close_if_open(std::optional<FileHandle>& file) {
+    if (!file) {
+        return true;
+    }
+    const bool closed = platform_.close(*file);
+    file.reset();
+    return closed;
+}
+
 ExitStatus Run::finish(ExitStatus status) {
     const bool keep_outputs = status == ExitStatus::success;
-    if (input_) {
-        platform_.close(*input_);
-        input_.reset();
+    close_if_open(input_);
+    if (!close_if_open(phone_book_) && keep_outputs) {
+        // The book may not have reached the disk whole: report it as the
+        // write failure it is, and leave the files for the user to see.
+        say(message::write_error);
+        return ExitStatus::io_error;
     }
-    if (phone_book_) {
-        const bool closed = platform_.close(*phone_book_);
-        phone_book_.reset();
-        if (keep_outputs && !closed) {
-            // The book may not have reached the disk whole: report it as the
-            // write failure it is, and leave the files for the user to see.
-            say(message::write_error);
-            return ExitStatus::io_error;
-        }
-    }
-    if (prefix_file_) {
-        platform_.close(*prefix_file_);
-        prefix_file_.reset();
-    }
+    close_if_open(prefix_file_);
     if (!keep_outputs) {
         if (phone_book_created_ && !platform_.remove(names_.phone_book)) {
             say(message::format(message::unable_to_delete, {names_.phone_book}));
@@ -208,12 +211,9 @@ ExitStatus Run::finish(ExitStatus status) {
 // A failed write ends the run at once and leaves both outputs as they are.
 ExitStatus Run::abandon_after_write_error() {
     say(message::write_error);
-    for (std::optional<FileHandle>* file : {&input_, &phone_book_, &prefix_file_}) {
-        if (*file) {
-            platform_.close(**file);
-            file->reset();
-        }
-    }
+    close_if_open(input_);
+    close_if_open(phone_book_);
+    close_if_open(prefix_file_);
     return ExitStatus::io_error;
 }
 
@@ -234,11 +234,6 @@ RunNames derive_names(const CommandLine& command_line, char separator) {
     names.phone_book = with_default_extension(phone_book, ".fon", separator, parts);
     names.prefix_file = merge_file_name(parts.drive, parts.directory, parts.base_name, ".pre", separator);
     return names;
-}
-
-std::string banner(const ConverterVariant& variant) {
-    return "This utility converts Vantel " + std::string(variant.version_text) +
-           " directories to Lumaro 5.0\n\n";
 }
 
 ExitStatus run(const ConverterVariant& variant, const CommandLine& command_line, Platform& platform) {

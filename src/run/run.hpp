@@ -38,8 +38,6 @@ struct RunNames {
 
 RunNames derive_names(const CommandLine& command_line, char separator);
 
-std::string banner(const ConverterVariant& variant);
-
 ExitStatus run(const ConverterVariant& variant, const CommandLine& command_line, Platform& platform);
 
 }  // namespace vantel2lumaro

@@ -2,6 +2,7 @@
 // built with exactly one of these; nothing at run time changes it.
 #pragma once
 
+#include <array>
 #include <string_view>
 
 #include "formats/conversions.hpp"
@@ -13,7 +14,7 @@ namespace vantel2lumaro {
 
 struct ConverterVariant {
     std::string_view version_text;
-    EntryVersion source_layout;
+    EntryVersion source_version;
     PhoneBookLayout phone_book_layout;
     MenuList menu_list;
     const ProtocolTable& protocol_table;
@@ -36,6 +37,18 @@ inline constexpr ConverterVariant conv11b_variant{
     "1.1b", EntryVersion::v1_1b, PhoneBookLayout::b, MenuList::full,
     narrow_protocol_table, no_class_table,
 };
+
+// The four converters by program name.
+struct NamedVariant {
+    std::string_view program;
+    const ConverterVariant& variant;
+};
+inline constexpr std::array<NamedVariant, 4> converter_variants = {{
+    {"conv20a", conv20a_variant},
+    {"conv11a", conv11a_variant},
+    {"conv20b", conv20b_variant},
+    {"conv11b", conv11b_variant},
+}};
 
 // Fills a cleared phone-book entry of the variant's layout from one source
 // entry.

@@ -49,7 +49,7 @@ RunOptions answer(const std::string& input) {
     return options;
 }
 
-const Snapshot complete = {{"out.fon", "file:" + book}, {"out.pre", "file:" + prefix}};
+const Snapshot complete = {{"out.fon", file_entry(book)}, {"out.pre", file_entry(prefix)}};
 
 TEST(Conv20aOutcomes, SuccessAndTheConsole) {
     RunOptions closed_stdout = answer("x\n");
@@ -94,7 +94,7 @@ TEST(Conv20aOutcomes, DefaultNames) {
         std::filesystem::copy_file(conv20a_path, program);
     }
     const ProcessResult r = run_and_check(program, {}, dir, options,
-                                          {{"lumaro.fon", "file:" + book}, {"lumaro.pre", "file:" + prefix}},
+                                          {{"lumaro.fon", file_entry(book)}, {"lumaro.pre", file_entry(prefix)}},
                                           "vantel.dir");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, crlf(banner_of("2.0") +
@@ -160,7 +160,7 @@ TEST(Conv20aOutcomes, FilesThatCannotBeOpened) {
          converting("in.dir", "out.pre", "out.pre")},
         {"a two-character extension is kept", {"in", "ro/out.fo"},
          [](const fs::path& d) { fs::create_directory(d / "ro"); }, answer("x\n"), 0, full_menu,
-         {{"ro/out.fo", "file:" + book}, {"ro/out.pre", "file:" + prefix}},
+         {{"ro/out.fo", file_entry(book)}, {"ro/out.pre", file_entry(prefix)}},
          converting("in.dir", "ro/out.fo", "ro/out.pre")},
         {"a name longer than the system takes", {"in", std::string(300, 'n') + ".fon"}, {}, answer("x\n"), 1,
          "unable to open " + std::string(300, 'n') + ".fon.\n", {},
@@ -168,27 +168,8 @@ TEST(Conv20aOutcomes, FilesThatCannotBeOpened) {
     });
 }
 
-// Writes that the system refuses past a file-size limit: at zero, inside
-// the prefix file, at and between entry boundaries, and one byte short.
-TEST(Conv20aOutcomes, WriteFailuresLeaveWhatWasWritten) {
-    const std::size_t prefix_size = prefix.size();
-    std::vector<Case> cases;
-    for (const std::size_t limit : {std::size_t{0}, std::size_t{5}, prefix_size - 1, prefix_size,
-                                    std::size_t{119}, std::size_t{119 * 7}, std::size_t{119 * 7 + 50},
-                                    std::size_t{119 * 150}, std::size_t{23799}, std::size_t{23800}}) {
-        RunOptions options = answer("x\n");
-        options.file_size_limit = limit;
-        const bool prefix_fits = limit >= prefix_size;
-        const bool book_fits = limit >= book.size();
-        const int status = prefix_fits && book_fits ? 0 : 4;
-        const std::string message = status == 0 ? "" : "error writing output file.\n";
-        cases.push_back({"limit " + std::to_string(limit), {"in", "out"}, {}, options, status,
-                         full_menu + message,
-                         {{"out.pre", "file:" + prefix.substr(0, limit)},
-                          {"out.fon", "file:" + (prefix_fits ? book.substr(0, limit) : std::string())}}});
-    }
-    run_cases(cases);
-}
+// Writes that the system refuses past a file-size limit are tested for all
+// four programs in RealFaults.FileSizeLimitAtEveryEntryBoundary.
 
 }  // namespace
 }  // namespace vantel2lumaro::test

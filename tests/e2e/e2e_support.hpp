@@ -53,7 +53,7 @@ inline const std::vector<ProgramUnderTest> programs_under_test = {
     } while (0)
 
 inline std::string file_entry(const ByteVector& bytes) {
-    return "file:" + to_string(bytes);
+    return file_entry(to_string(bytes));
 }
 
 inline timespec modification_time(const std::filesystem::path& path) {
@@ -74,7 +74,7 @@ inline ProcessResult run_and_check(const std::string& program, const std::vector
 
     RunOptions with_runner = options;
     with_runner.runner = program_runner;
-    const ProcessResult result = run_program(program, arguments, dir.path(), with_runner);
+    const ProcessResult result = run_process(program, arguments, dir.path(), with_runner);
 
     EXPECT_EQ(result.err, "");
     Snapshot expected = before;

@@ -115,7 +115,7 @@ void make_pipe(int fds[2]) {
 
 }  // namespace
 
-ProcessResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const fs::path& working_directory, const RunOptions& options) {
     // A program that leaves its input unread must not end the test process.
     ::signal(SIGPIPE, SIG_IGN);
@@ -173,7 +173,7 @@ Snapshot snapshot(const fs::path& root) {
         } else if (it->is_directory()) {
             entries[name] = "dir";
         } else {
-            entries[name] = "file:" + read_file(it->path());
+            entries[name] = file_entry(read_file(it->path()));
         }
     }
     return entries;

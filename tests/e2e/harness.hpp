@@ -9,6 +9,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantel2lumaro::test {
@@ -34,7 +35,7 @@ struct ProcessResult {
     std::string err;
 };
 
-ProcessResult run_program(const std::string& program, const std::vector<std::string>& arguments,
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
                           const std::filesystem::path& working_directory, const RunOptions& options = {});
 
 class TempDir {
@@ -53,6 +54,11 @@ private:
 // or "link:" and the target.
 using Snapshot = std::map<std::string, std::string>;
 Snapshot snapshot(const std::filesystem::path& root);
+
+// A file holding `bytes`, as a snapshot shows it.
+inline std::string file_entry(std::string_view bytes) {
+    return "file:" + std::string(bytes);
+}
 
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);

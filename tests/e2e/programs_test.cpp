@@ -41,7 +41,7 @@ TEST(Programs, EachConvertsAFullDirectory) {
             const std::string prefix = to_string(expected_prefix_file(directory));
             ASSERT_EQ(book.size(), p.book_size());
             const Converted c = convert(p, directory, std::string(1, static_cast<char>(letter + 32)) + "\n",
-                                        {{"out.fon", "file:" + book}, {"out.pre", "file:" + prefix}});
+                                        {{"out.fon", file_entry(book)}, {"out.pre", file_entry(prefix)}});
             EXPECT_EQ(c.result.status, 0);
             EXPECT_EQ(c.result.out, crlf(banner_of(p.version) + converting("in.dir", "out.fon", "out.pre") + p.menu));
         }
@@ -63,8 +63,8 @@ TEST(Programs, OnlyConv20bRefusesKAndG) {
             } else {
                 const Converted c = convert(
                     p, directory, key + "\n",
-                    {{"out.fon", "file:" + to_string(expected_phone_book(directory, p.variant, letter))},
-                     {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
+                    {{"out.fon", file_entry(expected_phone_book(directory, p.variant, letter))},
+                     {"out.pre", file_entry(expected_prefix_file(directory))}});
                 EXPECT_EQ(c.result.status, 0);
             }
         }
@@ -87,11 +87,11 @@ TEST(Programs, Conv20aAndConv20bAgreeOnSharedFields) {
         }
     }
     const Converted a = convert(programs_under_test[0], directory, "o\n",
-                                {{"out.fon", "file:" + to_string(expected_phone_book(directory, conv20a_variant, 'O'))},
-                                 {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
+                                {{"out.fon", file_entry(expected_phone_book(directory, conv20a_variant, 'O'))},
+                                 {"out.pre", file_entry(expected_prefix_file(directory))}});
     const Converted b = convert(programs_under_test[2], directory, "o\n",
-                                {{"out.fon", "file:" + to_string(expected_phone_book(directory, conv20b_variant, 'O'))},
-                                 {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
+                                {{"out.fon", file_entry(expected_phone_book(directory, conv20b_variant, 'O'))},
+                                 {"out.pre", file_entry(expected_prefix_file(directory))}});
     ASSERT_EQ(a.book.size(), 23800u);
     ASSERT_EQ(b.book.size(), 23600u);
     EXPECT_EQ(a.prefix, b.prefix);
@@ -131,8 +131,8 @@ TEST(Programs, OnePointOneBooksCarryNoTwoPointZeroFields) {
         SCOPED_TRACE(p.name);
         const ByteVector directory = varied_directory(EntryVersion::v1_1b, 9);
         const Converted c = convert(p, directory, "a\n",
-                                    {{"out.fon", "file:" + to_string(expected_phone_book(directory, p.variant, 'A'))},
-                                     {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
+                                    {{"out.fon", file_entry(expected_phone_book(directory, p.variant, 'A'))},
+                                     {"out.pre", file_entry(expected_prefix_file(directory))}});
         for (std::size_t i = 0; i < 200; ++i) {
             const std::string e = entry_of(c.book, p.book_entry_size, i);
             if (p.name == "conv11a") {
@@ -156,8 +156,8 @@ TEST(Programs, ShortInputsStillGiveTwoHundredEntries) {
             ByteVector directory = varied_directory(p.source_version(), 8);
             directory.resize(size);
             const Converted c = convert(p, directory, "z\n",
-                                        {{"out.fon", "file:" + to_string(expected_phone_book(directory, p.variant, 'Z'))},
-                                         {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
+                                        {{"out.fon", file_entry(expected_phone_book(directory, p.variant, 'Z'))},
+                                         {"out.pre", file_entry(expected_prefix_file(directory))}});
             EXPECT_EQ(c.result.status, 0);
             EXPECT_EQ(c.book.size(), p.book_size());
         }
@@ -170,8 +170,8 @@ TEST(Programs, BytesPastTheDirectoryAreNeverRead) {
         ByteVector directory = varied_directory(p.source_version(), 4);
         const std::string book = to_string(expected_phone_book(directory, p.variant, 'Y'));
         directory.resize(directory.size() + 5000, 0xAB);
-        convert(p, directory, "y\n", {{"out.fon", "file:" + book},
-                                      {"out.pre", "file:" + to_string(expected_prefix_file(directory))}});
+        convert(p, directory, "y\n", {{"out.fon", file_entry(book)},
+                                      {"out.pre", file_entry(expected_prefix_file(directory))}});
     }
 }
 

@@ -21,11 +21,13 @@ RunOptions answer(const std::string& input) {
 }
 
 // Every size at which a write can first fail: each entry boundary, one byte
-// to either side of it, and coarse steps through the whole book.
+// to either side of it, coarse steps through the whole book and the prefix
+// file. This is the one home of the file-size limit cases for all four
+// programs.
 TEST(RealFaults, FileSizeLimitAtEveryEntryBoundary) {
     for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
-        const ByteVector directory = varied_directory(p.variant.source_layout, 77);
+        const ByteVector directory = varied_directory(p.variant.source_version, 77);
         const std::string book = to_string(expected_phone_book(directory, p.variant, 'A'));
         const std::string prefix = to_string(expected_prefix_file(directory));
         const std::size_t entry = p.book_entry_size;
@@ -41,6 +43,11 @@ TEST(RealFaults, FileSizeLimitAtEveryEntryBoundary) {
             }
         }
         limits.push_back(book.size() - 1);
+        // Inside the prefix file, at its end and one byte short, and inside an
+        // entry well past the first.
+        for (const std::size_t size : {std::size_t{5}, prefix.size() - 1, prefix.size(), 7 * entry + 50}) {
+            limits.push_back(size);
+        }
         for (std::size_t size = 0; size <= book.size(); size += 997 * step) limits.push_back(size);
         for (std::size_t size = 0; size <= prefix.size(); size += 7 * step) limits.push_back(size);
 
@@ -54,7 +61,7 @@ TEST(RealFaults, FileSizeLimitAtEveryEntryBoundary) {
             const bool book_fits = limit >= book.size();
             const ProcessResult r = run_and_check(
                 p.path, {"in", "out"}, dir, options,
-                {{"out.pre", "file:" + prefix.substr(0, limit)},
+                {{"out.pre", file_entry(prefix.substr(0, limit))},
                  {"out.fon", "file:" + (prefix_fits ? book.substr(0, limit) : std::string())}});
             const bool complete = prefix_fits && book_fits;
             ASSERT_EQ(r.status, complete ? 0 : 4);
@@ -93,8 +100,8 @@ TEST(RealFaults, DevicesAsInput) {
         fs::create_symlink(device, dir.path() / "device.dir");
         const ProcessResult r = run_and_check(
             conv20a_path, {"device.dir", "out"}, dir, answer("x\n"),
-            {{"out.fon", "file:" + to_string(expected_phone_book(zeros, conv20a_variant, 'X'))},
-             {"out.pre", "file:" + empty_lines}},
+            {{"out.fon", file_entry(expected_phone_book(zeros, conv20a_variant, 'X'))},
+             {"out.pre", file_entry(empty_lines)}},
             "device.dir");
         EXPECT_EQ(r.status, 0);
     }
@@ -142,8 +149,8 @@ struct NameCase {
 
 void expect_names_reach_the_file_system(const std::vector<NameCase>& cases) {
     const ByteVector directory = varied_directory(EntryVersion::v2_0, 4);
-    const std::string book = "file:" + to_string(expected_phone_book(directory, conv20a_variant, 'Z'));
-    const std::string prefix = "file:" + to_string(expected_prefix_file(directory));
+    const std::string book = file_entry(expected_phone_book(directory, conv20a_variant, 'Z'));
+    const std::string prefix = file_entry(expected_prefix_file(directory));
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.book_argument);
         TempDir dir;

@@ -19,8 +19,8 @@ namespace fs = std::filesystem;
     } while (0)
 
 const ByteVector directory = varied_directory(EntryVersion::v2_0, 21);
-const std::string book = "file:" + to_string(expected_phone_book(directory, conv20a_variant, 'X'));
-const std::string prefix = "file:" + to_string(expected_prefix_file(directory));
+const std::string book = file_entry(expected_phone_book(directory, conv20a_variant, 'X'));
+const std::string prefix = file_entry(expected_prefix_file(directory));
 
 RunOptions answer_x() {
     RunOptions options;

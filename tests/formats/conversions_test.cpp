@@ -100,22 +100,7 @@ TEST(ClassRule, FirstAndLastCodeOfEveryBand) {
     }
 }
 
-template <std::size_t N>
-void expect_bands_cover_every_code_once(const std::array<ClassBand, N>& bands) {
-    int next = 0;
-    for (const ClassBand& band : bands) {
-        EXPECT_EQ(band.first_code, next);
-        EXPECT_LE(band.first_code, band.last_code);
-        EXPECT_LE(band.entry_class, 3);
-        next = band.last_code + 1;
-    }
-    EXPECT_EQ(next, 256);
-}
-
-TEST(ClassRule, BandsCoverEveryCodeOnce) {
-    expect_bands_cover_every_code_once(class_bands_2_0);
-    expect_bands_cover_every_code_once(class_bands_1_1b);
-}
+// That the bands cover every code once is a static_assert beside them.
 
 TEST(SelectorRule, ZeroIsCOthersAreDigitsAndOnward) {
     const std::vector<std::pair<std::uint8_t, Byte>> cases = {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "support/directory_builder.hpp"
+#include "support/layout_invariants.hpp"
 
 namespace vantel2lumaro {
 namespace {
@@ -45,17 +46,6 @@ ByteVector fill(const Program& p, const ByteVector& source_bytes, std::size_t in
 ByteVector fill(const Program& p, const EntryFields& fields, std::size_t index = 0, char default_letter = 'X') {
     return fill(p, test::make_entry(p.version, fields), index, default_letter);
 }
-
-// The bytes no field of the layout feeds, as [first, last] ranges.
-const std::vector<std::pair<std::size_t, std::size_t>> zero_stretches_a = {{93, 94}, {97, 99}, {101, 118}};
-const std::vector<std::pair<std::size_t, std::size_t>> zero_stretches_b = {
-    {28, 29}, {50, 51}, {72, 74}, {76, 78}, {81, 84}, {102, 110}, {115, 117}};
-
-// Length byte offset and room of each text field.
-const std::vector<std::pair<std::size_t, std::size_t>> text_fields_a = {
-    {0, 27}, {28, 19}, {48, 14}, {71, 8}, {80, 8}};
-const std::vector<std::pair<std::size_t, std::size_t>> text_fields_b = {
-    {0, 27}, {30, 19}, {57, 12}, {87, 14}};
 
 std::map<std::size_t, Byte> non_zero_bytes(const ByteVector& entry) {
     std::map<std::size_t, Byte> bytes;
@@ -223,8 +213,8 @@ TEST(PhoneBookEntry, SlotsWithoutNulStayInsideTheirRoom) {
     EXPECT_EQ(b[87], 14);
 }
 
-// Any source bytes at all: the fixed stretches stay zero and every text keeps
-// to its room with zeros after its last character.
+// Any source bytes at all: the fixed stretches stay zero, every text keeps to
+// its room with zeros after its last character, every code is a known letter.
 TEST(PhoneBookEntry, RandomSourcesKeepTheLayoutInvariants) {
     std::mt19937 random(2024);
     for (int round = 0; round < 3000; ++round) {
@@ -233,28 +223,7 @@ TEST(PhoneBookEntry, RandomSourcesKeepTheLayoutInvariants) {
             const char default_letter = "ACGKORXYZ"[round % 9];
             const std::size_t index = static_cast<std::size_t>(round % 200);
             const ByteVector e = fill(p, source, index, default_letter);
-            const bool is_a = p.layout == PhoneBookLayout::a;
-            for (const auto& [first, last] : is_a ? zero_stretches_a : zero_stretches_b) {
-                for (std::size_t i = first; i <= last; ++i) {
-                    ASSERT_EQ(e[i], 0) << p.name << " byte " << i;
-                }
-            }
-            for (const auto& [offset, room] : is_a ? text_fields_a : text_fields_b) {
-                ASSERT_LE(e[offset], room) << p.name << " text at " << offset;
-                for (std::size_t i = offset + 1 + e[offset]; i <= offset + room; ++i) {
-                    ASSERT_EQ(e[i], 0) << p.name << " byte " << i;
-                }
-            }
-            const std::string parity_letters = "NOEMS";
-            ASSERT_NE(parity_letters.find(static_cast<char>(e[is_a ? 69 : 56])), std::string::npos);
-            ASSERT_TRUE(e[is_a ? 96 : 86] == 'F' || e[is_a ? 96 : 86] == 'H');
-            const std::string protocol_letters = std::string("OXYAKGZ") + default_letter;
-            ASSERT_NE(protocol_letters.find(static_cast<char>(e[is_a ? 95 : 85])), std::string::npos);
-            if (is_a) {
-                ASSERT_LE(e[100], 3);
-            } else {
-                ASSERT_EQ(e[75], index + 1);
-            }
+            ASSERT_EQ(test::broken_layout_invariant(e, p.layout, index, default_letter), std::nullopt) << p.name;
         }
     }
 }

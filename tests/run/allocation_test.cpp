@@ -98,8 +98,9 @@ private:
 };
 
 TEST(EntryLoop, AllocatesNothing) {
-    for (const ConverterVariant* variant : {&conv20a_variant, &conv11a_variant, &conv20b_variant, &conv11b_variant}) {
-        const test::ByteVector directory = test::varied_directory(variant->source_layout, 12);
+    for (const auto& [program, variant_ref] : converter_variants) {
+        const ConverterVariant* variant = &variant_ref;
+        const test::ByteVector directory = test::varied_directory(variant->source_version, 12);
         QuietPlatform platform(directory);
         allocations = 0;
         const ExitStatus status = run(*variant, {"conv", {"in", "out"}}, platform);

@@ -31,16 +31,6 @@ struct Expected {
     Files files;
 };
 
-struct Program {
-    const char* name;
-    const ConverterVariant& variant;
-};
-
-const std::vector<Program> programs = {
-    {"conv20a", conv20a_variant}, {"conv11a", conv11a_variant},
-    {"conv20b", conv20b_variant}, {"conv11b", conv11b_variant},
-};
-
 FakePlatform::Node file(ByteVector bytes) {
     return {std::move(bytes), false};
 }
@@ -138,10 +128,10 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
 
 TEST(FaultInjection, EveryIoCallOfEveryProgram) {
     std::size_t failure_points = 0;
-    for (const Program& program : programs) {
+    for (const NamedVariant& program : converter_variants) {
         const ConverterVariant& variant = program.variant;
-        const std::size_t entry = entry_size(variant.source_layout);
-        const ByteVector full = test::varied_directory(variant.source_layout, 31);
+        const std::size_t entry = entry_size(variant.source_version);
+        const ByteVector full = test::varied_directory(variant.source_version, 31);
         const std::vector<std::pair<std::string, ByteVector>> inputs = {
             {"short", ByteVector(full.begin(), full.begin() + 100)},
             {"full", full},
@@ -155,10 +145,10 @@ TEST(FaultInjection, EveryIoCallOfEveryProgram) {
                 ASSERT_EQ(dry.status, letter == 'X' ? ExitStatus::success : ExitStatus::quit);
                 const std::size_t calls = dry.platform.calls.size();
                 if (letter == 'X') {
-                    std::cout << program.name << ", " << input_title << " input: " << calls << " I/O calls\n";
+                    std::cout << program.program << ", " << input_title << " input: " << calls << " I/O calls\n";
                 }
                 for (std::size_t index = 0; index < calls; ++index) {
-                    SCOPED_TRACE(std::string(program.name) + ", " + input_title + ", answer " + letter +
+                    SCOPED_TRACE(std::string(program.program) + ", " + input_title + ", answer " + letter +
                                  ", failing call " + std::to_string(index) + " on '" +
                                  dry.platform.calls[index].name.substr(0, 30) + "'");
                     const RunResult failed = run_once(directory, variant, answer, index);

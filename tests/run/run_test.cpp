@@ -20,6 +20,8 @@ using test::Call;
 using test::CallKind;
 using test::FakePlatform;
 
+using test::expected_phone_book;
+using test::expected_prefix_file;
 using test::full_menu;
 
 std::string preamble(const std::string& input = "in.dir", const std::string& book = "out.fon",
@@ -37,15 +39,6 @@ ByteVector sample_directory(std::size_t entries = 200) {
     ByteVector directory = test::varied_directory(EntryVersion::v2_0, 7);
     directory.resize(250 + entries * 114);
     return directory;
-}
-
-ByteVector expected_book(const ByteVector& directory, const ConverterVariant& variant, char letter,
-                         std::size_t entries = 200) {
-    return test::expected_phone_book(directory, variant, letter, entries);
-}
-
-ByteVector expected_prefix(const ByteVector& directory) {
-    return test::expected_prefix_file(directory);
 }
 
 struct Result {
@@ -127,8 +120,8 @@ TEST(Run, ConvertsWithDefaultNamesAndPrintsTheUsage) {
                   "Usage: conv20a [<VANTELdir>] [<LUMAROdir>]\nDefault file names being assumed...\n"
                   "\nConverting vantel.dir into lumaro.fon and lumaro.pre.\n\n" + full_menu);
     EXPECT_EQ(r.files, (Files{{"vantel.dir", file(directory)},
-                              {"lumaro.fon", file(expected_book(directory, conv20a_variant, 'Y'))},
-                              {"lumaro.pre", file(expected_prefix(directory))}}));
+                              {"lumaro.fon", file(expected_phone_book(directory, conv20a_variant, 'Y'))},
+                              {"lumaro.pre", file(expected_prefix_file(directory))}}));
 }
 
 TEST(Run, ReadsOneHeaderAndTwoHundredEntriesInOrder) {
@@ -165,8 +158,8 @@ TEST(Run, ShortInputsKeepTheBuffersEarlierBytes) {
         platform.console_input = "c\n";
         const Result r = run_fake(platform, {"in.dir", "out.fon"});
         EXPECT_EQ(r.status, ExitStatus::success) << size;
-        EXPECT_EQ(r.files.at("out.fon").bytes, expected_book(directory, conv20a_variant, 'C')) << size;
-        EXPECT_EQ(r.files.at("out.pre").bytes, expected_prefix(directory)) << size;
+        EXPECT_EQ(r.files.at("out.fon").bytes, expected_phone_book(directory, conv20a_variant, 'C')) << size;
+        EXPECT_EQ(r.files.at("out.pre").bytes, expected_prefix_file(directory)) << size;
     }
 }
 
@@ -187,9 +180,9 @@ struct OutcomeCase {
 TEST(Run, EveryOutcomeLeavesItsFiles) {
     const ByteVector dir = sample_directory();
     const auto book = [&](std::size_t entries) {
-        return expected_book(dir, conv20a_variant, 'X', entries);
+        return expected_phone_book(dir, conv20a_variant, 'X', entries);
     };
-    const auto prefix = [&](std::size_t lines) { return test::expected_prefix_file(dir, lines); };
+    const auto prefix = [&](std::size_t lines) { return expected_prefix_file(dir, lines); };
     const ByteVector old_book = test::to_bytes("old book");
     const ByteVector old_prefix = test::to_bytes("old prefix");
     const auto input_only = [](const ByteVector& d) { return Files{{"in.dir", file(d)}}; };
@@ -288,7 +281,6 @@ TEST(Run, EveryOutcomeLeavesItsFiles) {
         }
         const Result r = run_fake(platform, c.arguments);
         EXPECT_EQ(r.status, c.status);
-        const std::string in_name(c.arguments[0]);
         const RunNames names = derive_names({"conv20a", c.arguments}, '/');
         EXPECT_EQ(r.output, preamble(names.input, names.phone_book, names.prefix_file) + c.output_after_preamble);
         EXPECT_EQ(r.files, c.files(dir));

@@ -6,7 +6,7 @@ namespace vantel2lumaro::test {
 
 ByteVector expected_phone_book(const ByteVector& directory, const ConverterVariant& variant, char letter,
                                std::size_t entries) {
-    const std::size_t in_size = entry_size(variant.source_layout);
+    const std::size_t in_size = entry_size(variant.source_version);
     const std::size_t out_size = phone_book_entry_size(variant.phone_book_layout);
     ByteVector book;
     ByteVector source(in_size, 0);
@@ -16,7 +16,7 @@ ByteVector expected_phone_book(const ByteVector& directory, const ConverterVaria
             source[b] = directory[start + b];
         }
         ByteVector entry(out_size, 0);
-        fill_entry(variant, entry, decode_entry(source, variant.source_layout), i, letter);
+        fill_entry(variant, entry, decode_entry(source, variant.source_version), i, letter);
         book.insert(book.end(), entry.begin(), entry.end());
     }
     return book;
