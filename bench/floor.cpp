@@ -33,12 +33,12 @@ int main(int argc, char** argv) {
     for (int fd = 0; fd <= 2; ++fd) ::fcntl(fd, F_GETFD);
     ::signal(SIGPIPE, SIG_IGN);
 
-    struct stat status{};
+    struct stat status {};
     if (::lstat(book, &status) == 0 || ::lstat(prefix, &status) == 0) return 2;
     const int prefix_fd = ::open(prefix, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     const int input_fd = ::open(input, O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    struct stat input_status{};
-    struct stat prefix_status{};
+    struct stat input_status {};
+    struct stat prefix_status {};
     ::fstat(input_fd, &input_status);
     ::fstat(input_fd, &input_status);
     ::fstat(prefix_fd, &prefix_status);

@@ -14,7 +14,9 @@ using namespace vantel2lumaro;
 
 std::array<Byte, max_entry_size> typical_entry() {
     std::array<Byte, max_entry_size> entry{};
-    const auto put = [&](std::size_t offset, const char* text) { std::memcpy(entry.data() + offset, text, std::strlen(text)); };
+    const auto put = [&](std::size_t offset, const char* text) {
+        std::memcpy(entry.data() + offset, text, std::strlen(text));
+    };
     put(0, "Harbour Lights BBS");
     put(25, "1-212-555-0142");
     entry[46] = 4;

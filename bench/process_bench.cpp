@@ -114,13 +114,17 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "answer") << "x\n";
 
     std::printf("%d runs of each, alternating with the floor program\n\n", runs);
-    std::printf("%-8s | %8s %8s %6s | %8s %8s | %8s %8s %6s | %10s %10s %6s\n", "program", "wall ms", "floor",
-                "ratio", "cpu ms", "floor", "rss KiB", "floor", "ratio", "instr", "floor", "ratio");
+    std::printf("%-8s | %8s %8s %6s | %8s %8s | %8s %8s %6s | %10s %10s %6s\n", "program", "wall ms", "floor", "ratio",
+                "cpu ms", "floor", "rss KiB", "floor", "ratio", "instr", "floor", "ratio");
     for (const Program& p : programs) {
         fs::copy_file(p.sample, dir / "in.dir", fs::copy_options::overwrite_existing);
         const std::vector<std::string> converter = {p.path, "in.dir", "out.fon"};
-        const std::vector<std::string> floor = {FLOOR_PATH, "in.dir", "out.fon", "out.pre",
-                                                std::to_string(p.entry_size), std::to_string(p.book_entry_size)};
+        const std::vector<std::string> floor = {FLOOR_PATH,
+                                                "in.dir",
+                                                "out.fon",
+                                                "out.pre",
+                                                std::to_string(p.entry_size),
+                                                std::to_string(p.book_entry_size)};
         std::vector<double> wall, floor_wall, cpu, floor_cpu, wall_ratio, rss, floor_rss;
         for (int i = 0; i < runs; ++i) {
             const Measure a = run(converter, dir);
@@ -138,8 +142,8 @@ int main(int argc, char** argv) {
         const long ins = instructions(converter, dir);
         const long floor_ins = instructions(floor, dir);
         std::printf("%-8s | %8.3f %8.3f %6.2f | %8.3f %8.3f | %8.0f %8.0f %6.2f | %10ld %10ld %6.2f\n", p.name,
-                    median(wall), median(floor_wall), median(wall_ratio), median(cpu), median(floor_cpu),
-                    median(rss), median(floor_rss), median(rss) / median(floor_rss), ins, floor_ins,
+                    median(wall), median(floor_wall), median(wall_ratio), median(cpu), median(floor_cpu), median(rss),
+                    median(floor_rss), median(rss) / median(floor_rss), ins, floor_ins,
                     floor_ins > 0 ? static_cast<double>(ins) / static_cast<double>(floor_ins) : 0.0);
     }
     fs::remove_all(dir);

@@ -45,7 +45,8 @@ constexpr std::array<std::string_view, header_slot_count> header_strings = {
 constexpr std::array<SampleEntry, 12> sample_entries = {{
     {"Harbour Lights BBS", "555-0142", 9600, 0, 8, 1, 0, "HLB", "06/15/91", 3, 17, 11, "Sysop Mara", "MAIN", 1},
     {"The Data Cellar", "1-212-555-0199", 2400, 0, 8, 1, 0, "CELLAR", "02/29/92", 0, 4, 1, "Files & doors", "", 0},
-    {"Northwind Fidonet Hub", "(415) 555-0107", 19200, 0, 8, 1, 0, "NWHUB", "12/31/99", 0x1234, 5, 25, "Node 1:125/7", "MAIL", 2},
+    {"Northwind Fidonet Hub", "(415) 555-0107", 19200, 0, 8, 1, 0, "NWHUB", "12/31/99", 0x1234, 5, 25, "Node 1:125/7",
+     "MAIL", 2},
     {"University VAX", "555-0123", 1200, 2, 7, 1, 0, "VAX", "9/3/90", 0, 7, 6, "VMS 5.4 login", "", 0},
     {"Mainframe Link", "9,555-0188", 300, 1, 7, 2, 1, "IBM", "1/1/90", 0, 0, 0, "3270 gateway", "TSO", 3},
     {"Pixel Gallery", "555-0176", 38400, 0, 8, 1, 0, "GIFS", "08/09/91", 7, 10, 30, "ANSI art daily", "", 0},

@@ -1,6 +1,5 @@
 #include "formats/conversions.hpp"
 
-
 namespace vantel2lumaro {
 
 namespace {

@@ -43,13 +43,13 @@ constexpr ProtocolTable make_protocol_table(const std::array<ProtocolRow, N>& ro
 
 // code  letter      protocol
 inline constexpr std::array<ProtocolRow, 7> wide_protocol_rows = {{
-    {2, 'O'},    // 1K XMODEM
-    {4, 'X'},    // XMODEM
-    {5, 'Y'},    // YMODEM
-    {7, 'A'},    // ASCII
-    {10, 'K'},   // 1K XMODEM/G
-    {11, 'G'},   // YMODEM/G
-    {17, 'Z'},   // ZMODEM
+    {2, 'O'},   // 1K XMODEM
+    {4, 'X'},   // XMODEM
+    {5, 'Y'},   // YMODEM
+    {7, 'A'},   // ASCII
+    {10, 'K'},  // 1K XMODEM/G
+    {11, 'G'},  // YMODEM/G
+    {17, 'Z'},  // ZMODEM
 }};
 // The narrow table is the wide one without ZMODEM.
 inline constexpr std::array<ProtocolRow, 6> narrow_protocol_rows = {{

@@ -31,8 +31,8 @@ void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntr
     entry[at::entry_class] = class_of_code(source.class_code, class_table);
 }
 
-void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source,
-                   std::size_t index, char default_letter, const ProtocolTable& protocols) {
+void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source, std::size_t index,
+                   char default_letter, const ProtocolTable& protocols) {
     namespace at = layout_b;
     store_text(entry, at::name, text_transfer(source.name, 27));
     store_text(entry, at::number, text_transfer(source.number, 19));

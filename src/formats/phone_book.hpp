@@ -94,11 +94,10 @@ inline constexpr std::size_t max_phone_book_entry_size = layout_a::entry_size;
 
 // Both fill an entry that the caller has cleared to zero. `index` is the
 // entry's place in the book, 0 to 199.
-void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source,
-                   std::size_t index, char default_letter, const ProtocolTable& protocols,
-                   const ClassTable& class_table);
+void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source, std::size_t index,
+                   char default_letter, const ProtocolTable& protocols, const ClassTable& class_table);
 
-void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source,
-                   std::size_t index, char default_letter, const ProtocolTable& protocols);
+void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source, std::size_t index,
+                   char default_letter, const ProtocolTable& protocols);
 
 }  // namespace vantel2lumaro

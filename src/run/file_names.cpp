@@ -44,9 +44,8 @@ FileNameParts split_file_name(std::string_view name) {
     return parts;
 }
 
-std::string merge_file_name(std::string_view drive, std::string_view directory,
-                            std::string_view base_name, std::string_view extension,
-                            char separator) {
+std::string merge_file_name(std::string_view drive, std::string_view directory, std::string_view base_name,
+                            std::string_view extension, char separator) {
     std::string name;
     if (!drive.empty()) {
         name += drive.front();

@@ -23,8 +23,7 @@ FileNameParts split_file_name(std::string_view name);
 
 // `separator` is added after a directory that does not end in one; it is the
 // platform's own ('/' on POSIX systems, '\\' on Windows).
-std::string merge_file_name(std::string_view drive, std::string_view directory,
-                            std::string_view base_name, std::string_view extension,
-                            char separator);
+std::string merge_file_name(std::string_view drive, std::string_view directory, std::string_view base_name,
+                            std::string_view extension, char separator);
 
 }  // namespace vantel2lumaro

@@ -21,8 +21,8 @@ inline constexpr std::string_view write_error = "error writing output file.\n";
 inline constexpr std::string_view unable_to_delete = "unable to delete %s.\n";
 
 inline constexpr std::array all = {
-    usage, defaults_assumed, converting, already_exists, rename_first,
-    unable_to_open, read_error, write_error, unable_to_delete,
+    usage,          defaults_assumed, converting,  already_exists,   rename_first,
+    unable_to_open, read_error,       write_error, unable_to_delete,
 };
 
 // The text with each "%s" replaced by the next of `names`.

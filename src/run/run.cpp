@@ -31,14 +31,12 @@ std::string with_default_extension(std::string_view name, std::string_view exten
 }
 
 std::string banner(const ConverterVariant& variant) {
-    return "This utility converts Vantel " + std::string(variant.version_text) +
-           " directories to Lumaro 5.0\n\n";
+    return "This utility converts Vantel " + std::string(variant.version_text) + " directories to Lumaro 5.0\n\n";
 }
 
 class Run {
 public:
-    Run(const ConverterVariant& variant, Platform& platform)
-        : variant_(variant), platform_(platform) {}
+    Run(const ConverterVariant& variant, Platform& platform) : variant_(variant), platform_(platform) {}
 
     ExitStatus execute(const CommandLine& command_line);
 
@@ -168,8 +166,7 @@ ExitStatus Run::convert_entries(char default_letter) {
             return finish(ExitStatus::io_error);
         }
         phone_book_entry_.fill(0);
-        fill_entry(variant_, book_entry, decode_entry(source_bytes, variant_.source_version), index,
-                   default_letter);
+        fill_entry(variant_, book_entry, decode_entry(source_bytes, variant_.source_version), index, default_letter);
         if (!platform_.write_block(*phone_book_, book_entry)) {
             return abandon_after_write_error();
         }

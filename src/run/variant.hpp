@@ -22,20 +22,16 @@ struct ConverterVariant {
 };
 
 inline constexpr ConverterVariant conv20a_variant{
-    "2.0", EntryVersion::v2_0, PhoneBookLayout::a, MenuList::full,
-    wide_protocol_table, class_table_2_0,
+    "2.0", EntryVersion::v2_0, PhoneBookLayout::a, MenuList::full, wide_protocol_table, class_table_2_0,
 };
 inline constexpr ConverterVariant conv11a_variant{
-    "1.1b", EntryVersion::v1_1b, PhoneBookLayout::a, MenuList::full,
-    narrow_protocol_table, class_table_1_1b,
+    "1.1b", EntryVersion::v1_1b, PhoneBookLayout::a, MenuList::full, narrow_protocol_table, class_table_1_1b,
 };
 inline constexpr ConverterVariant conv20b_variant{
-    "2.0", EntryVersion::v2_0, PhoneBookLayout::b, MenuList::short_list,
-    narrow_protocol_table, no_class_table,
+    "2.0", EntryVersion::v2_0, PhoneBookLayout::b, MenuList::short_list, narrow_protocol_table, no_class_table,
 };
 inline constexpr ConverterVariant conv11b_variant{
-    "1.1b", EntryVersion::v1_1b, PhoneBookLayout::b, MenuList::full,
-    narrow_protocol_table, no_class_table,
+    "1.1b", EntryVersion::v1_1b, PhoneBookLayout::b, MenuList::full, narrow_protocol_table, no_class_table,
 };
 
 // The four converters by program name.
@@ -52,7 +48,7 @@ inline constexpr std::array<NamedVariant, 4> converter_variants = {{
 
 // Fills a cleared phone-book entry of the variant's layout from one source
 // entry.
-void fill_entry(const ConverterVariant& variant, MutableBytes entry, const SourceEntry& source,
-                std::size_t index, char default_letter);
+void fill_entry(const ConverterVariant& variant, MutableBytes entry, const SourceEntry& source, std::size_t index,
+                char default_letter);
 
 }  // namespace vantel2lumaro

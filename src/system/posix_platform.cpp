@@ -8,7 +8,6 @@
 
 #include <cerrno>
 
-
 namespace vantel2lumaro {
 
 namespace {
@@ -68,7 +67,7 @@ char SystemPlatform::path_separator() const {
 }
 
 bool SystemPlatform::exists(const std::string& name) {
-    struct stat status{};
+    struct stat status {};
     return ::lstat(name.c_str(), &status) == 0;
 }
 
@@ -92,7 +91,7 @@ std::optional<FileHandle> SystemPlatform::open_read(const std::string& name) {
     if (fd < 0) {
         return std::nullopt;
     }
-    struct stat status{};
+    struct stat status {};
     if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
         ::close(fd);
         return std::nullopt;
@@ -101,8 +100,8 @@ std::optional<FileHandle> SystemPlatform::open_read(const std::string& name) {
 }
 
 bool SystemPlatform::may_be_same_file(FileHandle a, FileHandle b) {
-    struct stat status_a{};
-    struct stat status_b{};
+    struct stat status_a {};
+    struct stat status_b {};
     if (::fstat(a, &status_a) != 0 || ::fstat(b, &status_b) != 0) {
         return true;
     }

@@ -80,8 +80,7 @@ std::u16string utf16_from_wtf8(std::string_view name) {
             continue;
         }
         std::size_t got = 1;
-        while (got < length && i + got < name.size() &&
-               (static_cast<unsigned char>(name[i + got]) & 0xC0) == 0x80) {
+        while (got < length && i + got < name.size() && (static_cast<unsigned char>(name[i + got]) & 0xC0) == 0x80) {
             c = (c << 6) | (static_cast<unsigned char>(name[i + got]) & 0x3F);
             ++got;
         }

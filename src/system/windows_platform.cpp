@@ -91,8 +91,8 @@ bool SystemPlatform::exists(const std::string& name) {
 }
 
 std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
-    const int fd = ::_wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
-                            _S_IREAD | _S_IWRITE);
+    const int fd =
+        ::_wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0) {
         return std::nullopt;
     }

@@ -47,8 +47,8 @@ inline const std::vector<ProgramUnderTest> programs_under_test = {
 // Cases whose meaning is POSIX's own (devices, raw bytes in names, '\\' and
 // ':' as plain characters, dangling links) skip when the programs under test
 // are the Windows ones.
-#define SKIP_UNLESS_POSIX_PROGRAMS()                                                    \
-    do {                                                                                \
+#define SKIP_UNLESS_POSIX_PROGRAMS()                                                                            \
+    do {                                                                                                        \
         if (!program_runner.empty()) GTEST_SKIP() << "a POSIX case; the programs run under " << program_runner; \
     } while (0)
 
@@ -57,7 +57,7 @@ inline std::string file_entry(const ByteVector& bytes) {
 }
 
 inline timespec modification_time(const std::filesystem::path& path) {
-    struct stat status{};
+    struct stat status {};
     ::lstat(path.c_str(), &status);
     return status.st_mtim;
 }
@@ -97,8 +97,7 @@ inline ProcessResult run_and_check(const std::string& program, const std::vector
     }
     if (has_input) {
         const timespec now = modification_time(dir.path() / input_name);
-        EXPECT_TRUE(now.tv_sec == input_time.tv_sec && now.tv_nsec == input_time.tv_nsec)
-            << "the input was modified";
+        EXPECT_TRUE(now.tv_sec == input_time.tv_sec && now.tv_nsec == input_time.tv_nsec) << "the input was modified";
     }
     return result;
 }

@@ -9,8 +9,6 @@
 namespace vantel2lumaro::test {
 namespace {
 
-
-
 struct Converted {
     ProcessResult result;
     std::string book;
@@ -58,13 +56,12 @@ TEST(Programs, OnlyConv20bRefusesKAndG) {
                 // Refused, then the input ends: Quit, and no file remains.
                 const Converted c = convert(p, directory, key + "\n", {});
                 EXPECT_EQ(c.result.status, 5);
-                EXPECT_EQ(c.result.out, crlf(banner_of(p.version) + converting("in.dir", "out.fon", "out.pre") +
-                                             p.menu + p.menu));
+                EXPECT_EQ(c.result.out,
+                          crlf(banner_of(p.version) + converting("in.dir", "out.fon", "out.pre") + p.menu + p.menu));
             } else {
-                const Converted c = convert(
-                    p, directory, key + "\n",
-                    {{"out.fon", file_entry(expected_phone_book(directory, p.variant, letter))},
-                     {"out.pre", file_entry(expected_prefix_file(directory))}});
+                const Converted c = convert(p, directory, key + "\n",
+                                            {{"out.fon", file_entry(expected_phone_book(directory, p.variant, letter))},
+                                             {"out.pre", file_entry(expected_prefix_file(directory))}});
                 EXPECT_EQ(c.result.status, 0);
             }
         }
@@ -81,8 +78,8 @@ TEST(Programs, Conv20aAndConv20bAgreeOnSharedFields) {
     ByteVector directory = varied_directory(EntryVersion::v2_0, 20);
     for (std::size_t i = 0; i < 200; ++i) {
         const std::size_t e = 250 + i * 114;
-        for (const auto& [offset, width] : std::vector<std::pair<std::size_t, std::size_t>>{
-                 {0, 25}, {25, 21}, {52, 9}, {61, 9}, {75, 20}, {95, 9}}) {
+        for (const auto& [offset, width] :
+             std::vector<std::pair<std::size_t, std::size_t>>{{0, 25}, {25, 21}, {52, 9}, {61, 9}, {75, 20}, {95, 9}}) {
             directory[e + offset + width - 1] = 0;
         }
     }
@@ -102,10 +99,9 @@ TEST(Programs, Conv20aAndConv20bAgreeOnSharedFields) {
         std::size_t width;
     };
     const std::vector<Shared> shared = {
-        {"name", 0, 0, 28},          {"number", 28, 30, 20},   {"long_text", 48, 87, 15},
-        {"short_text_1", 71, 57, 9}, {"speed", 63, 111, 4},    {"data_bits", 67, 52, 1},
-        {"stop_bits", 68, 54, 1},    {"parity", 69, 56, 1},    {"duplex", 96, 86, 1},
-        {"day_number", 89, 70, 2},   {"carried_word", 91, 79, 2},
+        {"name", 0, 0, 28},    {"number", 28, 30, 20},    {"long_text", 48, 87, 15},   {"short_text_1", 71, 57, 9},
+        {"speed", 63, 111, 4}, {"data_bits", 67, 52, 1},  {"stop_bits", 68, 54, 1},    {"parity", 69, 56, 1},
+        {"duplex", 96, 86, 1}, {"day_number", 89, 70, 2}, {"carried_word", 91, 79, 2},
     };
     for (std::size_t i = 0; i < 200; ++i) {
         const std::string ea = entry_of(a.book, 119, i);
@@ -170,8 +166,8 @@ TEST(Programs, BytesPastTheDirectoryAreNeverRead) {
         ByteVector directory = varied_directory(p.source_version(), 4);
         const std::string book = to_string(expected_phone_book(directory, p.variant, 'Y'));
         directory.resize(directory.size() + 5000, 0xAB);
-        convert(p, directory, "y\n", {{"out.fon", file_entry(book)},
-                                      {"out.pre", file_entry(expected_prefix_file(directory))}});
+        convert(p, directory, "y\n",
+                {{"out.fon", file_entry(book)}, {"out.pre", file_entry(expected_prefix_file(directory))}});
     }
 }
 

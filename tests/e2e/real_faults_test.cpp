@@ -13,7 +13,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-
 RunOptions answer(const std::string& input) {
     RunOptions options;
     options.input = input;
@@ -59,10 +58,10 @@ TEST(RealFaults, FileSizeLimitAtEveryEntryBoundary) {
             options.file_size_limit = limit;
             const bool prefix_fits = limit >= prefix.size();
             const bool book_fits = limit >= book.size();
-            const ProcessResult r = run_and_check(
-                p.path, {"in", "out"}, dir, options,
-                {{"out.pre", file_entry(prefix.substr(0, limit))},
-                 {"out.fon", "file:" + (prefix_fits ? book.substr(0, limit) : std::string())}});
+            const ProcessResult r =
+                run_and_check(p.path, {"in", "out"}, dir, options,
+                              {{"out.pre", file_entry(prefix.substr(0, limit))},
+                               {"out.fon", "file:" + (prefix_fits ? book.substr(0, limit) : std::string())}});
             const bool complete = prefix_fits && book_fits;
             ASSERT_EQ(r.status, complete ? 0 : 4);
             ASSERT_EQ(r.out, crlf(banner_of(p.version) + converting("in.dir", "out.fon", "out.pre") + p.menu +
@@ -98,11 +97,11 @@ TEST(RealFaults, DevicesAsInput) {
         SCOPED_TRACE(device);
         TempDir dir;
         fs::create_symlink(device, dir.path() / "device.dir");
-        const ProcessResult r = run_and_check(
-            conv20a_path, {"device.dir", "out"}, dir, answer("x\n"),
-            {{"out.fon", file_entry(expected_phone_book(zeros, conv20a_variant, 'X'))},
-             {"out.pre", file_entry(empty_lines)}},
-            "device.dir");
+        const ProcessResult r =
+            run_and_check(conv20a_path, {"device.dir", "out"}, dir, answer("x\n"),
+                          {{"out.fon", file_entry(expected_phone_book(zeros, conv20a_variant, 'X'))},
+                           {"out.pre", file_entry(empty_lines)}},
+                          "device.dir");
         EXPECT_EQ(r.status, 0);
     }
 }
@@ -118,12 +117,17 @@ TEST(RealFaults, NamesTheFileSystemRefuses) {
         std::string message;
     };
     const std::vector<Case> cases = {
-        {"phone book over 255 bytes", {"in", over_name_max + ".fon"},
-         converting("in.dir", over_name_max + ".fon", "nnnnnnnn.pre"), "unable to open " + over_name_max + ".fon.\n"},
-        {"phone book over 4096 bytes", {"in", over_path_max + ".fon"},
-         converting("in.dir", over_path_max + ".fon", "pppppppp.pre"), "unable to open " + over_path_max + ".fon.\n"},
+        {"phone book over 255 bytes",
+         {"in", over_name_max + ".fon"},
+         converting("in.dir", over_name_max + ".fon", "nnnnnnnn.pre"),
+         "unable to open " + over_name_max + ".fon.\n"},
+        {"phone book over 4096 bytes",
+         {"in", over_path_max + ".fon"},
+         converting("in.dir", over_path_max + ".fon", "pppppppp.pre"),
+         "unable to open " + over_path_max + ".fon.\n"},
         {"input over 4096 bytes", {over_path_max, "out"}, converting("pppppppp.dir", "out.fon", "out.pre"), ""},
-        {"directory over 4096 bytes", {"in", over_path_max + "/book"},
+        {"directory over 4096 bytes",
+         {"in", over_path_max + "/book"},
          converting("in.dir", over_path_max + "/book.fon", over_path_max + "/book.pre"),
          "unable to open " + over_path_max + "/book.pre.\n"},
     };
@@ -195,8 +199,10 @@ TEST(RealFaults, LinksAndDirectoriesWhereOutputsGo) {
          "Warning: out.pre" + warning_tail},
         {"phone book is a dangling link",
          [](const fs::path& d) {
-             if (program_runner.empty()) fs::create_symlink("gone", d / "out.fon");
-             else fs::create_directory(d / "out.fon");  // no dangling links there
+             if (program_runner.empty())
+                 fs::create_symlink("gone", d / "out.fon");
+             else
+                 fs::create_directory(d / "out.fon");  // no dangling links there
          },
          "Warning: out.fon" + warning_tail},
         {"prefix file links to the input", [](const fs::path& d) { fs::create_symlink("in.dir", d / "out.pre"); },

@@ -84,8 +84,8 @@ TEST(SyscallProfile, FullConversionMakesOnlyTheCallsItMust) {
         RunOptions options;
         options.input = "x\n";
         options.argv0 = STRACE_PATH;
-        const ProcessResult r = run_process(STRACE_PATH, {"-qq", "-o", trace_file, p.path, "in.dir", "out.fon"},
-                                            dir.path(), options);
+        const ProcessResult r =
+            run_process(STRACE_PATH, {"-qq", "-o", trace_file, p.path, "in.dir", "out.fon"}, dir.path(), options);
         ASSERT_EQ(r.status, 0) << r.err;
         const Profile profile = profile_of(read_file(trace_file));
 

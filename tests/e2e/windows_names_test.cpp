@@ -33,7 +33,8 @@ class WineDrive {
 public:
     explicit WineDrive(const fs::path& target) {
         const char* wine_prefix = std::getenv("WINEPREFIX");
-        const fs::path devices = fs::path(wine_prefix ? wine_prefix : std::string(std::getenv("HOME")) + "/.wine") / "dosdevices";
+        const fs::path devices =
+            fs::path(wine_prefix ? wine_prefix : std::string(std::getenv("HOME")) + "/.wine") / "dosdevices";
         for (char letter = 'm'; letter <= 'y'; ++letter) {
             const fs::path link = devices / (std::string(1, letter) + ":");
             if (!fs::exists(fs::symlink_status(link))) {
@@ -79,9 +80,9 @@ TEST(WindowsNames, DirectoriesWithBackslashes) {
     const ProcessResult r = run_and_check(conv20a_path, {"in", "sub\\deeper\\verylongname.fon"}, dir, answer_x(),
                                           {{"sub/deeper/verylongname.fon", book}, {"sub/deeper/verylong.pre", prefix}});
     EXPECT_EQ(r.status, 0);
-    EXPECT_EQ(r.out, crlf(banner_of("2.0") +
-                          converting("in.dir", "sub\\deeper\\verylongname.fon", "sub\\deeper\\verylong.pre") +
-                          full_menu));
+    EXPECT_EQ(r.out,
+              crlf(banner_of("2.0") +
+                   converting("in.dir", "sub\\deeper\\verylongname.fon", "sub\\deeper\\verylong.pre") + full_menu));
 }
 
 TEST(WindowsNames, TheSeparatorAddedAfterDotDotIsABackslash) {
@@ -107,12 +108,21 @@ TEST(WindowsNames, NamesThatDifferOnlyInCase) {
         std::string output;  // after the banner
     };
     const std::vector<Case> cases = {
-        {"the phone book exists in capitals", "OUT.FON", {"in", "out"}, 2,
+        {"the phone book exists in capitals",
+         "OUT.FON",
+         {"in", "out"},
+         2,
          converting("in.dir", "out.fon", "out.pre") +
              "Warning: out.fon already exists!\nPlease rename before continuing.\n\n"},
-        {"the phone book is its own prefix file but for case", "", {"in", "out.PRE"}, 1,
+        {"the phone book is its own prefix file but for case",
+         "",
+         {"in", "out.PRE"},
+         1,
          converting("in.dir", "out.PRE", "out.pre") + "unable to open out.PRE.\n"},
-        {"the input names the new prefix file but for case", "", {"OUT.PRE", "out"}, 1,
+        {"the input names the new prefix file but for case",
+         "",
+         {"OUT.PRE", "out"},
+         1,
          converting("OUT.PRE", "out.fon", "out.pre") + "unable to open OUT.PRE.\n"},
     };
     for (const Case& c : cases) {

@@ -19,8 +19,8 @@ TEST(TextTransfer, CapsCutTheTextAndItsLength) {
         std::size_t expected;
     };
     const std::vector<Case> cases = {
-        {0, no_cap, 0},  {24, no_cap, 24}, {25, no_cap, 25}, {20, 19, 19}, {19, 19, 19},
-        {19, 14, 14},    {14, 14, 14},     {24, 27, 24},     {25, 27, 25}, {9, no_cap, 9},
+        {0, no_cap, 0}, {24, no_cap, 24}, {25, no_cap, 25}, {20, 19, 19}, {19, 19, 19},
+        {19, 14, 14},   {14, 14, 14},     {24, 27, 24},     {25, 27, 25}, {9, no_cap, 9},
     };
     for (const Case& c : cases) {
         std::string text;
@@ -35,9 +35,8 @@ TEST(TextTransfer, CapsCutTheTextAndItsLength) {
 
 TEST(BaudRule, TwoPointZeroIndexesTheRateTable) {
     const std::vector<std::pair<std::uint16_t, std::uint32_t>> cases = {
-        {0, 300},    {1, 1200},   {2, 2400},   {3, 4800}, {4, 9600},
-        {5, 19200},  {6, 38400},  {7, 57600},  {8, 115200},
-        {9, 0},      {255, 0},    {65535, 0},  // past the table: no speed
+        {0, 300},   {1, 1200},  {2, 2400},   {3, 4800}, {4, 9600}, {5, 19200},
+        {6, 38400}, {7, 57600}, {8, 115200}, {9, 0},    {255, 0},  {65535, 0},  // past the table: no speed
     };
     for (const auto& [index, speed] : cases) {
         EXPECT_EQ(baud_rate(index, EntryVersion::v2_0), speed) << "index " << index;
@@ -90,9 +89,8 @@ TEST(ClassRule, FirstAndLastCodeOfEveryBand) {
         std::uint8_t class_1_1b;
     };
     const std::vector<Case> cases = {
-        {0, 0, 2},   {1, 2, 2},   {2, 2, 1},   {5, 2, 1},   {6, 1, 1},  {7, 1, 3},
-        {10, 1, 3},  {11, 3, 3},  {12, 1, 1},  {14, 1, 1},  {15, 1, 0}, {16, 1, 1},
-        {24, 1, 1},  {25, 3, 1},  {30, 3, 1},  {31, 1, 1},  {128, 1, 1}, {255, 1, 1},
+        {0, 0, 2},  {1, 2, 2},  {2, 2, 1},  {5, 2, 1},  {6, 1, 1},  {7, 1, 3},  {10, 1, 3}, {11, 3, 3},  {12, 1, 1},
+        {14, 1, 1}, {15, 1, 0}, {16, 1, 1}, {24, 1, 1}, {25, 3, 1}, {30, 3, 1}, {31, 1, 1}, {128, 1, 1}, {255, 1, 1},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(class_of_code(c.code, class_table_2_0), c.class_2_0) << "2.0, code " << int{c.code};

@@ -17,10 +17,10 @@ Text text_of(const std::string& s) {
 
 TEST(DayNumber, ExamplesOfTheFormat) {
     const std::vector<std::pair<std::string, std::uint16_t>> cases = {
-        {"1/1/00", 0},       {"2/28/00", 58},     {"3/1/00", 60},      {"12/31/00", 365},
-        {"1/1/01", 365},     {"1/1/90", 32872},   {"6/15/91", 33402},  {"08/09/91", 33457},
-        {"2/29/92", 33661},  {"3/1/92", 33662},   {"12/31/99", 36523}, {"2/30/91", 33297},
-        {"3/2/91", 33297},   {"1/1/1990", 5951},  {" 6/ 15/91", 33402}, {"\t6/\n15/\v91", 33402},
+        {"1/1/00", 0},         {"2/28/00", 58},    {"3/1/00", 60},       {"12/31/00", 365},
+        {"1/1/01", 365},       {"1/1/90", 32872},  {"6/15/91", 33402},   {"08/09/91", 33457},
+        {"2/29/92", 33661},    {"3/1/92", 33662},  {"12/31/99", 36523},  {"2/30/91", 33297},
+        {"3/2/91", 33297},     {"1/1/1990", 5951}, {" 6/ 15/91", 33402}, {"\t6/\n15/\v91", 33402},
         {"+6/+15/+91", 33402},
     };
     for (const auto& [date, expected] : cases) {
@@ -29,8 +29,8 @@ TEST(DayNumber, ExamplesOfTheFormat) {
 }
 
 TEST(DayNumber, TextsWithoutThreeNumbersGiveZero) {
-    for (const std::string date : {"", "   ", "x/1/91", "6", "6/15", "6/15/", "6 /15/91", "6/15 /91",
-                                   "6-15-91", "/6/15/91", "+/1/1", "6/-/91"}) {
+    for (const std::string date : {"", "   ", "x/1/91", "6", "6/15", "6/15/", "6 /15/91", "6/15 /91", "6-15-91",
+                                   "/6/15/91", "+/1/1", "6/-/91"}) {
         EXPECT_EQ(day_number_of(text_of(date)), 0) << '"' << date << '"';
     }
 }
@@ -49,10 +49,10 @@ TEST(DayNumber, ArithmeticWrapsModulo65536) {
         std::uint16_t expected;
     } cases[] = {
         // base 65535*365 is never reached: the year is reduced to 16 bits first.
-        {"1/1/65536", 0},                // year 0
+        {"1/1/65536", 0},  // year 0
         {"1/1/-1", 0xFFFF & (-365 + (-2 / 4))},
-        {"0/0/0", 0xFFFF},                // day 0 of January of year 0: -1
-        {"-5/1/4", 4 * 365 + 0},          // a month below 1 sums no months; no leap step
+        {"0/0/0", 0xFFFF},        // day 0 of January of year 0: -1
+        {"-5/1/4", 4 * 365 + 0},  // a month below 1 sums no months; no leap step
         {"3/1/-4", 0xFFFF & (-4 * 365 + (-5 / 4) + 59 + 1)},
         {"1/32767/32767", 0xFFFF & (32767 * 365 + 32766 / 4 + 32766)},
     };
@@ -66,8 +66,7 @@ TEST(DayNumber, ArithmeticWrapsModulo65536) {
 TEST(DayNumber, MatchesTheCalendarFrom1901To1999) {
     using namespace std::chrono;
     const sys_days epoch = year{1900} / January / 1;
-    for (sys_days day = year{1901} / January / 1; day <= sys_days{year{1999} / December / 31};
-         day += days{1}) {
+    for (sys_days day = year{1901} / January / 1; day <= sys_days{year{1999} / December / 31}; day += days{1}) {
         const year_month_day date{day};
         const std::string text = std::to_string(static_cast<unsigned>(date.month())) + "/" +
                                  std::to_string(static_cast<unsigned>(date.day())) + "/" +
@@ -111,9 +110,10 @@ TEST(DateReader, ReadsLikeScanfOnGeneratedTexts) {
 }
 
 TEST(DateReader, ReadsLikeScanfOnChosenTexts) {
-    for (const std::string text : {"", " ", "1", "1/", "1/2", "1/2/", "1/2/3", "01/02/03", "65535/1/1",
-                                   "99999/1/1", "-32768/1/1", "-32769/1/1", "123456789", "1/-/1",
-                                   "+-1/1/1", "- 1/1/1", "1/ +2/ -3", "1//2/3", "1/2/3/4", "1/2/3x"}) {
+    for (const std::string text :
+         {"",         " ",         "1",         "1/",         "1/2",        "1/2/",      "1/2/3",
+          "01/02/03", "65535/1/1", "99999/1/1", "-32768/1/1", "-32769/1/1", "123456789", "1/-/1",
+          "+-1/1/1",  "- 1/1/1",   "1/ +2/ -3", "1//2/3",     "1/2/3/4",    "1/2/3x"}) {
         expect_reads_like_sscanf(text);
     }
 }

@@ -35,7 +35,7 @@ TEST(Header, EachSlotGivesItsLineInOrder) {
     ByteVector header(250, 0);
     const std::string twenty_four(24, 'w');
     std::copy(twenty_four.begin(), twenty_four.end(), header.begin());  // slot 1, NUL at byte 24
-    header[25] = 'A';  // slot 2: ABC, NUL, then bytes nobody reads
+    header[25] = 'A';                                                   // slot 2: ABC, NUL, then bytes nobody reads
     header[26] = 'B';
     header[27] = 'C';
     header[29] = 'x';
@@ -44,8 +44,7 @@ TEST(Header, EachSlotGivesItsLineInOrder) {
     header[51] = 0xE9;
     header[52] = ' ';
     header[230] = 'Z';  // slot 10 starts at 225: its first byte is NUL
-    EXPECT_EQ(prefix_file_of(header),
-              twenty_four + "\r\nABC\r\n \xE9 \r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    EXPECT_EQ(prefix_file_of(header), twenty_four + "\r\nABC\r\n \xE9 \r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
 }
 
 TEST(Header, SlotWithoutNulIsItsFullWidth) {

@@ -35,8 +35,7 @@ ByteVector fill(const Program& p, const ByteVector& source_bytes, std::size_t in
     ByteVector entry(p.layout == PhoneBookLayout::a ? 119 : 118, 0);
     const SourceEntry source = decode_entry(source_bytes, p.version);
     if (p.layout == PhoneBookLayout::a) {
-        fill_layout_a(std::span<Byte, 119>(entry.data(), 119), source, index, default_letter, p.protocols,
-                      p.classes);
+        fill_layout_a(std::span<Byte, 119>(entry.data(), 119), source, index, default_letter, p.protocols, p.classes);
     } else {
         fill_layout_b(std::span<Byte, 118>(entry.data(), 118), source, index, default_letter, p.protocols);
     }

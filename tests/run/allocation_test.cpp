@@ -53,9 +53,7 @@ public:
 
     void write(std::string_view) override {}
     void flush() override {}
-    std::optional<Byte> read_char() override {
-        return answer_[answer_position_ < 2 ? answer_position_++ : 1];
-    }
+    std::optional<Byte> read_char() override { return answer_[answer_position_ < 2 ? answer_position_++ : 1]; }
     bool exists(const std::string&) override { return false; }
     std::optional<FileHandle> create_new(const std::string& name) override {
         return name.ends_with(".pre") ? prefix_handle : book_handle;

@@ -41,7 +41,7 @@ struct RunResult {
 };
 
 RunResult run_once(const ByteVector& directory, const ConverterVariant& variant, const std::string& answer,
-             std::optional<std::size_t> fail_at) {
+                   std::optional<std::size_t> fail_at) {
     RunResult r{ExitStatus::success, {}};
     r.platform.add_file(input_name, directory);
     r.platform.console_input = answer;
@@ -76,7 +76,9 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
     const std::string all = console_text(calls, 0, calls.size());
     const Files untouched = {{input_name, file(directory)}};
     const Files complete = dry.platform.files;
-    const auto book = [&](std::size_t entries) { return file(test::expected_phone_book(directory, variant, 'X', entries)); };
+    const auto book = [&](std::size_t entries) {
+        return file(test::expected_phone_book(directory, variant, 'X', entries));
+    };
     const auto prefix = [&](std::size_t lines) { return file(test::expected_prefix_file(directory, lines)); };
     const std::string write_error = "error writing output file.\n";
 
@@ -99,12 +101,14 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
             return {ExitStatus::io_error, before + "error reading input file.\n", untouched};
         case CallKind::write:
             if (call.name == prefix_name) {
-                return {ExitStatus::io_error, before + write_error,
+                return {ExitStatus::io_error,
+                        before + write_error,
                         {{input_name, file(directory)},
                          {book_name, file({})},
                          {prefix_name, prefix(count_before(calls, index, CallKind::write, prefix_name))}}};
             }
-            return {ExitStatus::io_error, before + write_error,
+            return {ExitStatus::io_error,
+                    before + write_error,
                     {{input_name, file(directory)},
                      {book_name, book(count_before(calls, index, CallKind::write, book_name))},
                      {prefix_name, prefix(10)}}};
@@ -113,7 +117,8 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
                 return {dry.status, all, complete};  // nothing written is at stake
             }
             if (call.name == prefix_name) {
-                return {ExitStatus::io_error, before + write_error,
+                return {ExitStatus::io_error,
+                        before + write_error,
                         {{input_name, file(directory)}, {book_name, file({})}, {prefix_name, prefix(10)}}};
             }
             return {ExitStatus::io_error, before + write_error, complete};

@@ -58,8 +58,7 @@ Result run_fake(FakePlatform& platform, std::vector<std::string_view> arguments,
 
 // Index of the n-th call (from 0) of `kind` on `name`, from a run without
 // failures.
-std::size_t index_of_call(const std::vector<Call>& calls, CallKind kind, const std::string& name,
-                          std::size_t n = 0) {
+std::size_t index_of_call(const std::vector<Call>& calls, CallKind kind, const std::string& name, std::size_t n = 0) {
     for (std::size_t i = 0; i < calls.size(); ++i) {
         if (calls[i].kind == kind && calls[i].name == name && n-- == 0) {
             return i;
@@ -115,10 +114,10 @@ TEST(Run, ConvertsWithDefaultNamesAndPrintsTheUsage) {
     platform.console_input = "y\n";
     const Result r = run_fake(platform, {});
     EXPECT_EQ(r.status, ExitStatus::success);
-    EXPECT_EQ(r.output,
-              test::banner_of("2.0") +
-                  "Usage: conv20a [<VANTELdir>] [<LUMAROdir>]\nDefault file names being assumed...\n"
-                  "\nConverting vantel.dir into lumaro.fon and lumaro.pre.\n\n" + full_menu);
+    EXPECT_EQ(r.output, test::banner_of("2.0") +
+                            "Usage: conv20a [<VANTELdir>] [<LUMAROdir>]\nDefault file names being assumed...\n"
+                            "\nConverting vantel.dir into lumaro.fon and lumaro.pre.\n\n" +
+                            full_menu);
     EXPECT_EQ(r.files, (Files{{"vantel.dir", file(directory)},
                               {"lumaro.fon", file(expected_phone_book(directory, conv20a_variant, 'Y'))},
                               {"lumaro.pre", file(expected_prefix_file(directory))}}));
@@ -134,8 +133,8 @@ TEST(Run, ReadsOneHeaderAndTwoHundredEntriesInOrder) {
     for (const Call& c : r.calls) {
         if (c.kind != CallKind::console_write && c.kind != CallKind::console_read) io.push_back(c);
     }
-    std::vector<Call> expected = {{CallKind::exists, "out.fon"}, {CallKind::exists, "out.pre"},
-                                  {CallKind::create, "out.pre"}, {CallKind::open, "in.dir"},
+    std::vector<Call> expected = {{CallKind::exists, "out.fon"},   {CallKind::exists, "out.pre"},
+                                  {CallKind::create, "out.pre"},   {CallKind::open, "in.dir"},
                                   {CallKind::same_file, "in.dir"}, {CallKind::create, "out.fon"},
                                   {CallKind::read, "in.dir"}};
     for (int i = 0; i < 10; ++i) expected.push_back({CallKind::write, "out.pre"});
@@ -179,9 +178,7 @@ struct OutcomeCase {
 
 TEST(Run, EveryOutcomeLeavesItsFiles) {
     const ByteVector dir = sample_directory();
-    const auto book = [&](std::size_t entries) {
-        return expected_phone_book(dir, conv20a_variant, 'X', entries);
-    };
+    const auto book = [&](std::size_t entries) { return expected_phone_book(dir, conv20a_variant, 'X', entries); };
     const auto prefix = [&](std::size_t lines) { return expected_prefix_file(dir, lines); };
     const ByteVector old_book = test::to_bytes("old book");
     const ByteVector old_prefix = test::to_bytes("old prefix");
@@ -190,77 +187,195 @@ TEST(Run, EveryOutcomeLeavesItsFiles) {
     const std::string exists_prefix = "Warning: out.pre already exists!\nPlease rename before continuing.\n\n";
 
     const std::vector<OutcomeCase> cases = {
-        {"success", {}, {"in", "out"}, "x\n", {}, ExitStatus::success, full_menu,
+        {"success",
+         {},
+         {"in", "out"},
+         "x\n",
+         {},
+         ExitStatus::success,
+         full_menu,
          [&](const ByteVector& d) {
              return Files{{"in.dir", file(d)}, {"out.fon", file(book(200))}, {"out.pre", file(prefix(10))}};
          }},
-        {"phone book exists", [&](FakePlatform& p) { p.add_file("out.fon", old_book); }, {"in", "out"}, "x\n",
-         {}, ExitStatus::output_exists, exists_book,
-         [&](const ByteVector& d) { return Files{{"in.dir", file(d)}, {"out.fon", file(old_book)}}; }},
-        {"prefix file exists", [&](FakePlatform& p) { p.add_file("out.pre", old_prefix); }, {"in", "out"}, "",
-         {}, ExitStatus::output_exists, exists_prefix,
-         [&](const ByteVector& d) { return Files{{"in.dir", file(d)}, {"out.pre", file(old_prefix)}}; }},
+        {"phone book exists",
+         [&](FakePlatform& p) { p.add_file("out.fon", old_book); },
+         {"in", "out"},
+         "x\n",
+         {},
+         ExitStatus::output_exists,
+         exists_book,
+         [&](const ByteVector& d) {
+             return Files{{"in.dir", file(d)}, {"out.fon", file(old_book)}};
+         }},
+        {"prefix file exists",
+         [&](FakePlatform& p) { p.add_file("out.pre", old_prefix); },
+         {"in", "out"},
+         "",
+         {},
+         ExitStatus::output_exists,
+         exists_prefix,
+         [&](const ByteVector& d) {
+             return Files{{"in.dir", file(d)}, {"out.pre", file(old_prefix)}};
+         }},
         {"both exist, a directory counts",
          [&](FakePlatform& p) {
              p.add_directory("out.fon");
              p.add_file("out.pre", old_prefix);
          },
-         {"in", "out"}, "", {}, ExitStatus::output_exists, exists_book + exists_prefix,
+         {"in", "out"},
+         "",
+         {},
+         ExitStatus::output_exists,
+         exists_book + exists_prefix,
          [&](const ByteVector& d) {
              return Files{{"in.dir", file(d)}, {"out.fon", {{}, true}}, {"out.pre", file(old_prefix)}};
          }},
-        {"input given as the phone book", {}, {"in.dir", "in.dir"}, "", {}, ExitStatus::output_exists,
-         "Warning: in.dir already exists!\nPlease rename before continuing.\n\n", input_only},
-        {"prefix file cannot be created", {}, {"in", "out"}, "", {{CallKind::create, "out.pre", 0}},
-         ExitStatus::cannot_open, "unable to open out.pre.\n", input_only},
-        {"input missing", {}, {"missing", "out"}, "", {}, ExitStatus::cannot_open,
-         "unable to open missing.dir.\n", input_only},
-        {"input is a directory", [](FakePlatform& p) { p.add_directory("sub.dir"); }, {"sub", "out"}, "", {},
-         ExitStatus::cannot_open, "unable to open sub.dir.\n",
-         [](const ByteVector& d) { return Files{{"in.dir", file(d)}, {"sub.dir", {{}, true}}}; }},
-        {"input names the new prefix file", {}, {"out.pre", "out"}, "", {}, ExitStatus::cannot_open,
-         "unable to open out.pre.\n", input_only},
-        {"phone book cannot be created", {}, {"in", "out"}, "", {{CallKind::create, "out.fon", 0}},
-         ExitStatus::cannot_open, "unable to open out.fon.\n", input_only},
-        {"phone book named .pre", {}, {"in", "out.pre"}, "", {}, ExitStatus::cannot_open,
-         "unable to open out.pre.\n", input_only},
-        {"header read fails", {}, {"in", "out"}, "x\n", {{CallKind::read, "in.dir", 0}}, ExitStatus::io_error,
-         "error reading input file.\n", input_only},
+        {"input given as the phone book",
+         {},
+         {"in.dir", "in.dir"},
+         "",
+         {},
+         ExitStatus::output_exists,
+         "Warning: in.dir already exists!\nPlease rename before continuing.\n\n",
+         input_only},
+        {"prefix file cannot be created",
+         {},
+         {"in", "out"},
+         "",
+         {{CallKind::create, "out.pre", 0}},
+         ExitStatus::cannot_open,
+         "unable to open out.pre.\n",
+         input_only},
+        {"input missing",
+         {},
+         {"missing", "out"},
+         "",
+         {},
+         ExitStatus::cannot_open,
+         "unable to open missing.dir.\n",
+         input_only},
+        {"input is a directory",
+         [](FakePlatform& p) { p.add_directory("sub.dir"); },
+         {"sub", "out"},
+         "",
+         {},
+         ExitStatus::cannot_open,
+         "unable to open sub.dir.\n",
+         [](const ByteVector& d) {
+             return Files{{"in.dir", file(d)}, {"sub.dir", {{}, true}}};
+         }},
+        {"input names the new prefix file",
+         {},
+         {"out.pre", "out"},
+         "",
+         {},
+         ExitStatus::cannot_open,
+         "unable to open out.pre.\n",
+         input_only},
+        {"phone book cannot be created",
+         {},
+         {"in", "out"},
+         "",
+         {{CallKind::create, "out.fon", 0}},
+         ExitStatus::cannot_open,
+         "unable to open out.fon.\n",
+         input_only},
+        {"phone book named .pre",
+         {},
+         {"in", "out.pre"},
+         "",
+         {},
+         ExitStatus::cannot_open,
+         "unable to open out.pre.\n",
+         input_only},
+        {"header read fails",
+         {},
+         {"in", "out"},
+         "x\n",
+         {{CallKind::read, "in.dir", 0}},
+         ExitStatus::io_error,
+         "error reading input file.\n",
+         input_only},
         {"quit", {}, {"in", "out"}, "q\n", {}, ExitStatus::quit, full_menu, input_only},
         {"end of input at the menu", {}, {"in", "out"}, "", {}, ExitStatus::quit, full_menu, input_only},
-        {"prefix-file write fails", {}, {"in", "out"}, "x\n", {{CallKind::write, "out.pre", 3}},
-         ExitStatus::io_error, full_menu + "error writing output file.\n",
+        {"prefix-file write fails",
+         {},
+         {"in", "out"},
+         "x\n",
+         {{CallKind::write, "out.pre", 3}},
+         ExitStatus::io_error,
+         full_menu + "error writing output file.\n",
          [&](const ByteVector& d) {
              return Files{{"in.dir", file(d)}, {"out.fon", file({})}, {"out.pre", file(prefix(3))}};
          }},
-        {"prefix-file close fails", {}, {"in", "out"}, "x\n", {{CallKind::close, "out.pre", 0}},
-         ExitStatus::io_error, full_menu + "error writing output file.\n",
+        {"prefix-file close fails",
+         {},
+         {"in", "out"},
+         "x\n",
+         {{CallKind::close, "out.pre", 0}},
+         ExitStatus::io_error,
+         full_menu + "error writing output file.\n",
          [&](const ByteVector& d) {
              return Files{{"in.dir", file(d)}, {"out.fon", file({})}, {"out.pre", file(prefix(10))}};
          }},
-        {"entry read fails", {}, {"in", "out"}, "x\n", {{CallKind::read, "in.dir", 57}}, ExitStatus::io_error,
-         full_menu + "error reading input file.\n", input_only},
-        {"phone-book write fails", {}, {"in", "out"}, "x\n", {{CallKind::write, "out.fon", 120}},
-         ExitStatus::io_error, full_menu + "error writing output file.\n",
+        {"entry read fails",
+         {},
+         {"in", "out"},
+         "x\n",
+         {{CallKind::read, "in.dir", 57}},
+         ExitStatus::io_error,
+         full_menu + "error reading input file.\n",
+         input_only},
+        {"phone-book write fails",
+         {},
+         {"in", "out"},
+         "x\n",
+         {{CallKind::write, "out.fon", 120}},
+         ExitStatus::io_error,
+         full_menu + "error writing output file.\n",
          [&](const ByteVector& d) {
              return Files{{"in.dir", file(d)}, {"out.fon", file(book(120))}, {"out.pre", file(prefix(10))}};
          }},
-        {"phone-book close fails", {}, {"in", "out"}, "x\n", {{CallKind::close, "out.fon", 0}},
-         ExitStatus::io_error, full_menu + "error writing output file.\n",
+        {"phone-book close fails",
+         {},
+         {"in", "out"},
+         "x\n",
+         {{CallKind::close, "out.fon", 0}},
+         ExitStatus::io_error,
+         full_menu + "error writing output file.\n",
          [&](const ByteVector& d) {
              return Files{{"in.dir", file(d)}, {"out.fon", file(book(200))}, {"out.pre", file(prefix(10))}};
          }},
-        {"input close fails", {}, {"in", "out"}, "x\n", {{CallKind::close, "in.dir", 0}}, ExitStatus::success,
+        {"input close fails",
+         {},
+         {"in", "out"},
+         "x\n",
+         {{CallKind::close, "in.dir", 0}},
+         ExitStatus::success,
          full_menu,
          [&](const ByteVector& d) {
              return Files{{"in.dir", file(d)}, {"out.fon", file(book(200))}, {"out.pre", file(prefix(10))}};
          }},
-        {"phone book cannot be deleted", {}, {"in", "out"}, "q\n", {{CallKind::remove, "out.fon", 0}},
-         ExitStatus::quit, full_menu + "unable to delete out.fon.\n",
-         [&](const ByteVector& d) { return Files{{"in.dir", file(d)}, {"out.fon", file({})}}; }},
-        {"prefix file cannot be deleted", {}, {"in", "out"}, "q\n", {{CallKind::remove, "out.pre", 0}},
-         ExitStatus::quit, full_menu + "unable to delete out.pre.\n",
-         [&](const ByteVector& d) { return Files{{"in.dir", file(d)}, {"out.pre", file({})}}; }},
+        {"phone book cannot be deleted",
+         {},
+         {"in", "out"},
+         "q\n",
+         {{CallKind::remove, "out.fon", 0}},
+         ExitStatus::quit,
+         full_menu + "unable to delete out.fon.\n",
+         [&](const ByteVector& d) {
+             return Files{{"in.dir", file(d)}, {"out.fon", file({})}};
+         }},
+        {"prefix file cannot be deleted",
+         {},
+         {"in", "out"},
+         "q\n",
+         {{CallKind::remove, "out.pre", 0}},
+         ExitStatus::quit,
+         full_menu + "unable to delete out.pre.\n",
+         [&](const ByteVector& d) {
+             return Files{{"in.dir", file(d)}, {"out.pre", file({})}};
+         }},
     };
 
     for (const OutcomeCase& c : cases) {

@@ -90,8 +90,8 @@ std::string random_date(std::mt19937& random, std::size_t index) {
     std::uniform_int_distribution<int> month(1, 12);
     std::uniform_int_distribution<int> day(1, 31);
     std::uniform_int_distribution<int> year(0, 99);
-    std::string date = std::to_string(month(random)) + "/" + std::to_string(day(random)) + "/" +
-                       std::to_string(year(random));
+    std::string date =
+        std::to_string(month(random)) + "/" + std::to_string(day(random)) + "/" + std::to_string(year(random));
     return date.substr(0, 9);
 }
 

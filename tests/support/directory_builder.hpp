@@ -30,7 +30,7 @@ struct EntryFields {
     std::uint8_t class_code = 0;
     std::string long_text{};     // 2.0 only
     std::string short_text_2{};  // 2.0 only
-    std::uint8_t selector = 0;  // 2.0 only
+    std::uint8_t selector = 0;   // 2.0 only
 };
 
 // Texts are copied into their slots as they are; a text as long as its slot

@@ -23,11 +23,13 @@ inline const std::string menu_titles =
     "Please choose a default protocol from the list below:\n";
 
 // Each menu as shown once, up to the prompt.
-inline const std::string full_menu_shown = menu_titles +
+inline const std::string full_menu_shown =
+    menu_titles +
     "\tA - ASCII\n\tX - XMODEM\n\tC - XMODEM/CRC\n\tR - XMODEM/RELAXED\n\tO - 1K XMODEM\n"
     "\tK - 1K XMODEM/G\n\tY - YMODEM\n\tG - YMODEM/G\n\tZ - ZMODEM\n\tQ - Quit, I'm not sure!\n"
     "Your Choice -->";
-inline const std::string short_menu_shown = menu_titles +
+inline const std::string short_menu_shown =
+    menu_titles +
     "\tA - ASCII\n\tX - XMODEM\n\tC - XMODEM/CRC\n\tR - XMODEM/RELAXED\n\tO - 1K XMODEM\n"
     "\tY - YMODEM\n\tZ - ZMODEM\n\tQ - Quit, I'm not sure!\n"
     "Your Choice -->";

@@ -61,7 +61,8 @@ std::optional<std::string> broken_layout_invariant(Bytes entry, PhoneBookLayout 
     for (std::size_t i = places.size; i < entry.size(); ++i) {
         if (entry[i] != 0) return at("the fill wrote past the entry", i);
     }
-    if (auto rule = is_a ? broken(entry, zero_stretches_a, text_fields_a) : broken(entry, zero_stretches_b, text_fields_b)) {
+    if (auto rule =
+            is_a ? broken(entry, zero_stretches_a, text_fields_a) : broken(entry, zero_stretches_b, text_fields_b)) {
         return rule;
     }
     if (!one_of(entry[places.parity], "NOEMS")) return at("the parity is no letter of N, O, E, M, S", places.parity);
