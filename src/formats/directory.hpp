@@ -62,6 +62,12 @@ constexpr std::size_t entry_size(EntryVersion version) {
     return version == EntryVersion::v2_0 ? directory_entry::size_2_0 : directory_entry::size_1_1b;
 }
 
+// The size of a whole directory: 23,050 bytes for 2.0, 15,050 for 1.1b.
+constexpr std::size_t directory_size(EntryVersion version) {
+    return header_size + directory_entry_count * entry_size(version);
+}
+static_assert(directory_size(EntryVersion::v2_0) == 23050 && directory_size(EntryVersion::v1_1b) == 15050);
+
 // The text of a slot: its bytes up to the first NUL, or the whole slot when it
 // holds no NUL. The text is a view into the buffer it was decoded from.
 using Text = std::span<const Byte>;

@@ -3,15 +3,57 @@
 namespace vantel2lumaro {
 
 namespace {
+
 bool is_separator(char c) {
     return c == '/' || c == '\\';
 }
+
+bool is_continuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
+    return c >= low && c <= high;
+}
+
+// The length of the valid sequence that starts `text`, or 1 for a byte that
+// starts none.
+std::size_t sequence_length(std::string_view text, NameEncoding encoding) {
+    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = at(0);
+    // The range the second byte must lie in after each lead, as UTF-8 has it.
+    std::size_t length = 1;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        if (lead == 0xE0) low = 0xA0;
+        if (lead == 0xED && encoding == NameEncoding::utf8) high = 0x9F;  // no surrogates in UTF-8
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        if (lead == 0xF0) low = 0x90;
+        if (lead == 0xF4) high = 0x8F;
+    } else {
+        return 1;
+    }
+    if (text.size() < length || !is_continuation(at(1), low, high)) {
+        return 1;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (!is_continuation(at(i))) return 1;
+    }
+    return length;
+}
+
 }  // namespace
 
-FileNameParts split_file_name(std::string_view name) {
-    const std::size_t first = name.find_first_not_of(' ');
-    name = first == std::string_view::npos ? std::string_view{} : name.substr(first);
+std::size_t bytes_of_characters(std::string_view text, std::size_t count, NameEncoding encoding) {
+    std::size_t bytes = 0;
+    for (; count > 0 && bytes < text.size(); --count) {
+        bytes += static_cast<unsigned char>(text[bytes]) < 0x80 ? 1 : sequence_length(text.substr(bytes), encoding);
+    }
+    return bytes;
+}
 
+FileNameParts split_file_name(std::string_view name, NameEncoding encoding) {
     FileNameParts parts;
     std::size_t start = 0;
     if (name.size() >= 2 && name[1] == ':') {
@@ -38,9 +80,10 @@ FileNameParts split_file_name(std::string_view name) {
     const std::size_t dot = final_component.rfind('.');
     const std::string_view stem = final_component.substr(0, dot);
     if (dot != std::string_view::npos) {
-        parts.extension = std::string(final_component.substr(dot, max_extension));
+        const std::string_view extension = final_component.substr(dot);
+        parts.extension = std::string(extension.substr(0, bytes_of_characters(extension, max_extension, encoding)));
     }
-    parts.base_name = std::string(stem.substr(0, max_base_name));
+    parts.base_name = std::string(stem.substr(0, bytes_of_characters(stem, max_base_name, encoding)));
     return parts;
 }
 

@@ -1,6 +1,6 @@
 // Every message a run prints besides the banner and the menu, in one place,
 // so that the manual page can be checked against the very same texts. "%s"
-// stands for a file name.
+// stands for a file name, "%lu" for a number.
 #pragma once
 
 #include <array>
@@ -19,20 +19,26 @@ inline constexpr std::string_view unable_to_open = "unable to open %s.\n";
 inline constexpr std::string_view read_error = "error reading input file.\n";
 inline constexpr std::string_view write_error = "error writing output file.\n";
 inline constexpr std::string_view unable_to_delete = "unable to delete %s.\n";
+inline constexpr std::string_view input_ended_early =
+    "Warning: %s ends after %lu of %lu bytes; the missing part was converted as empty.\n";
 
 inline constexpr std::array all = {
     usage,          defaults_assumed, converting,  already_exists,   rename_first,
     unable_to_open, read_error,       write_error, unable_to_delete,
 };
 
-// The text with each "%s" replaced by the next of `names`.
-inline std::string format(std::string_view text, std::initializer_list<std::string_view> names) {
+// The text with each "%s" or "%lu" replaced by the next of `values`, which
+// the caller has written out as text.
+inline std::string format(std::string_view text, std::initializer_list<std::string_view> values) {
     std::string result;
-    auto name = names.begin();
+    auto value = values.begin();
     for (std::size_t at = 0; at < text.size(); ++at) {
-        if (text.compare(at, 2, "%s") == 0 && name != names.end()) {
-            result += *name++;
-            ++at;
+        const std::size_t placeholder = text.compare(at, 2, "%s") == 0    ? 2
+                                        : text.compare(at, 3, "%lu") == 0 ? 3
+                                                                          : 0;
+        if (placeholder > 0 && value != values.end()) {
+            result += *value++;
+            at += placeholder - 1;
         } else {
             result += text[at];
         }

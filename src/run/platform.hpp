@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "formats/bytes.hpp"
+#include "run/file_names.hpp"
 
 namespace vantel2lumaro {
 
@@ -45,14 +46,22 @@ public:
     virtual std::optional<std::size_t> read_block(FileHandle file, MutableBytes buffer) = 0;
     // False unless every byte was written.
     virtual bool write_block(FileHandle file, Bytes bytes) = 0;
+    // Waits until what was written to `file` has reached the storage; false
+    // when the system reports that it could not get there.
+    virtual bool sync(FileHandle file) = 0;
     virtual bool close(FileHandle file) = 0;
-    virtual bool remove(const std::string& name) = 0;
+    // Deletes the file that create_new made under `name`, unless the name now
+    // names another file or nothing at all: that is left alone and counts as
+    // done. False only when the deletion itself fails.
+    virtual bool remove_created(const std::string& name) = 0;
 };
 
 class Platform : public Console, public FileSystem {
 public:
     // The separator this system puts between a directory and a file name.
     virtual char path_separator() const = 0;
+    // How this system's names make characters, for the cuts of a name.
+    virtual NameEncoding name_encoding() const = 0;
 };
 
 struct CommandLine {

@@ -1,7 +1,10 @@
 #include "run/run.hpp"
 
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <optional>
+#include <string>
 
 #include "formats/directory.hpp"
 #include "formats/phone_book.hpp"
@@ -45,6 +48,7 @@ private:
     bool open_files();
     bool write_prefix_file();
     ExitStatus convert_entries(char default_letter);
+    bool read_input(MutableBytes buffer);
     ExitStatus finish(ExitStatus status);
     ExitStatus abandon_after_write_error();
     bool close_if_open(std::optional<FileHandle>& file);
@@ -63,8 +67,14 @@ private:
     bool prefix_file_created_ = false;
     bool phone_book_created_ = false;
 
+    // What the input has delivered so far, and whether it has ended: past
+    // its end nothing more is read, and every byte not delivered is zero.
+    std::size_t input_bytes_read_ = 0;
+    bool input_ended_ = false;
+
     std::array<Byte, header_size> header_{};
-    // Not cleared between entries: a short read keeps the earlier bytes.
+    // Only the bytes a read did not deliver are cleared: an entry never
+    // carries bytes of the one before.
     std::array<Byte, max_entry_size> source_entry_{};
     // Cleared whole for every entry: a fixed size clears in a few stores.
     std::array<Byte, max_phone_book_entry_size> phone_book_entry_{};
@@ -73,7 +83,7 @@ private:
 ExitStatus Run::execute(const CommandLine& command_line) {
     say(banner(variant_));
     say(authorship_notice);
-    names_ = derive_names(command_line, platform_.path_separator());
+    names_ = derive_names(command_line, platform_.path_separator(), platform_.name_encoding());
     if (names_.defaults_assumed) {
         say(message::format(message::usage, {names_.usage_name}));
         say(message::defaults_assumed);
@@ -87,8 +97,9 @@ ExitStatus Run::execute(const CommandLine& command_line) {
         return finish(ExitStatus::cannot_open);
     }
 
-    const auto header_read = platform_.read_block(*input_, header_);
-    if (!header_read) {
+    // The header read may wait on a slow input: what was printed is shown first.
+    platform_.flush();
+    if (!read_input(header_)) {
         say(message::read_error);
         return finish(ExitStatus::io_error);
     }
@@ -123,6 +134,8 @@ bool Run::open_files() {
     }
     prefix_file_created_ = true;
 
+    // Opening a FIFO or a slow device can wait: what was printed is shown first.
+    platform_.flush();
     input_ = platform_.open_read(names_.input);
     // A run must never read the file it has just created: the input name may
     // name the new prefix file, directly or through a link.
@@ -150,18 +163,23 @@ bool Run::write_prefix_file() {
             return false;
         }
     }
-    // A close can be where the system first reports a failed write.
-    return close_if_open(prefix_file_);
+    // Both the flush to storage and the close can be where the system first
+    // reports a failed write.
+    const bool synced = platform_.sync(*prefix_file_);
+    return close_if_open(prefix_file_) && synced;
 }
 
 ExitStatus Run::convert_entries(char default_letter) {
+    // Nothing is printed in the loop, and a slow input can make it wait: the
+    // menu's last line end is shown now.
+    platform_.flush();
     const std::size_t source_size = entry_size(variant_.source_version);
     const std::size_t book_size = phone_book_entry_size(variant_.phone_book_layout);
     const MutableBytes source_bytes = MutableBytes(source_entry_).first(source_size);
     const MutableBytes book_entry = MutableBytes(phone_book_entry_).first(book_size);
 
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
-        if (!platform_.read_block(*input_, source_bytes)) {
+        if (!read_input(source_bytes)) {
             say(message::read_error);
             return finish(ExitStatus::io_error);
         }
@@ -171,7 +189,29 @@ ExitStatus Run::convert_entries(char default_letter) {
             return abandon_after_write_error();
         }
     }
+    const std::size_t full_size = directory_size(variant_.source_version);
+    if (input_bytes_read_ < full_size) {
+        say(message::format(message::input_ended_early,
+                            {names_.input, std::to_string(input_bytes_read_), std::to_string(full_size)}));
+    }
     return finish(ExitStatus::success);
+}
+
+// Fills `buffer` from the input as far as it goes; the rest of it is zero.
+// False on a read error.
+bool Run::read_input(MutableBytes buffer) {
+    std::size_t got = 0;
+    if (!input_ended_) {
+        const std::optional<std::size_t> read = platform_.read_block(*input_, buffer);
+        if (!read) {
+            return false;
+        }
+        got = *read;
+        input_bytes_read_ += got;
+        input_ended_ = got < buffer.size();
+    }
+    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), Byte{0});
+    return true;
 }
 
 // True unless the close reported an error; a file not open counts as closed.
@@ -187,18 +227,23 @@ bool Run::close_if_open(std::optional<FileHandle>& file) {
 ExitStatus Run::finish(ExitStatus status) {
     const bool keep_outputs = status == ExitStatus::success;
     close_if_open(input_);
-    if (!close_if_open(phone_book_) && keep_outputs) {
-        // The book may not have reached the disk whole: report it as the
-        // write failure it is, and leave the files for the user to see.
-        say(message::write_error);
-        return ExitStatus::io_error;
+    if (keep_outputs && phone_book_) {
+        // Success means that the book reached the storage: a failed flush or
+        // close is the write failure it is, and the files stay for the user
+        // to see.
+        const bool synced = platform_.sync(*phone_book_);
+        if (!close_if_open(phone_book_) || !synced) {
+            say(message::write_error);
+            return ExitStatus::io_error;
+        }
     }
+    close_if_open(phone_book_);
     close_if_open(prefix_file_);
     if (!keep_outputs) {
-        if (phone_book_created_ && !platform_.remove(names_.phone_book)) {
+        if (phone_book_created_ && !platform_.remove_created(names_.phone_book)) {
             say(message::format(message::unable_to_delete, {names_.phone_book}));
         }
-        if (prefix_file_created_ && !platform_.remove(names_.prefix_file)) {
+        if (prefix_file_created_ && !platform_.remove_created(names_.prefix_file)) {
             say(message::format(message::unable_to_delete, {names_.prefix_file}));
         }
     }
@@ -216,18 +261,18 @@ ExitStatus Run::abandon_after_write_error() {
 
 }  // namespace
 
-RunNames derive_names(const CommandLine& command_line, char separator) {
+RunNames derive_names(const CommandLine& command_line, char separator, NameEncoding encoding) {
     RunNames names;
     const auto& args = command_line.arguments;
     if (args.empty()) {
         names.defaults_assumed = true;
-        names.usage_name = split_file_name(command_line.program_path).base_name;
+        names.usage_name = split_file_name(command_line.program_path, encoding).base_name;
         names.input = std::string(default_input_name);
     } else {
-        names.input = with_default_extension(args[0], ".dir", separator, split_file_name(args[0]));
+        names.input = with_default_extension(args[0], ".dir", separator, split_file_name(args[0], encoding));
     }
     const std::string_view phone_book = args.size() >= 2 ? args[1] : default_phone_book_name;
-    const FileNameParts parts = split_file_name(phone_book);
+    const FileNameParts parts = split_file_name(phone_book, encoding);
     names.phone_book = with_default_extension(phone_book, ".fon", separator, parts);
     names.prefix_file = merge_file_name(parts.drive, parts.directory, parts.base_name, ".pre", separator);
     return names;

@@ -2,11 +2,13 @@
 #include "system/system_platform.hpp"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <initializer_list>
 
 namespace vantel2lumaro {
 
@@ -15,19 +17,124 @@ namespace {
 constexpr int standard_input = 0;
 constexpr int standard_output = 1;
 
+// The signals that end a run from outside: Ctrl-C, kill and timeout, a
+// closed terminal, Ctrl-\\.
+constexpr std::array<int, 4> interrupting_signals = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The outputs to delete when a signal ends the run. The handler only reads
+// them; every change is made with the interrupting signals blocked, so the
+// handler never sees a slot half made.
+CreatedOutputs created_outputs;
+
+FileIdentity identity_of(const struct stat& status) {
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
+}
+
+// Keeps the interrupting signals pending while it lives: a signal that
+// arrives meanwhile is handled when it ends.
+class InterruptsHeld {
+public:
+    InterruptsHeld() {
+        sigset_t held;
+        ::sigemptyset(&held);
+        for (const int signal : interrupting_signals) ::sigaddset(&held, signal);
+        ::sigprocmask(SIG_BLOCK, &held, &previous_);
+    }
+    ~InterruptsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+    InterruptsHeld(const InterruptsHeld&) = delete;
+    InterruptsHeld& operator=(const InterruptsHeld&) = delete;
+
+private:
+    sigset_t previous_{};
+};
+
+// Deletes the file `name` if it is still the one with `identity`. Only
+// async-signal-safe calls: it also runs in the signal handler.
+bool unlink_if_same(const char* name, const FileIdentity& identity) {
+    struct stat status {};
+    if (::lstat(name, &status) != 0) {
+        return errno == ENOENT || errno == ENOTDIR;  // gone already
+    }
+    if (!(identity_of(status) == identity)) {
+        return true;  // another file has the name now: not ours to delete
+    }
+    return ::unlink(name) == 0 || errno == ENOENT;
+}
+
+// Deletes this run's outputs, then ends the process by the same signal with
+// its default action, so the parent sees how it ended (130 for Ctrl-C).
+// Nothing is printed: the console text still gathered is dropped.
+extern "C" void end_by_interrupt(int signal) {
+    delete_created_outputs();
+    ::signal(signal, SIG_DFL);
+    sigset_t own;
+    ::sigemptyset(&own);
+    ::sigaddset(&own, signal);
+    ::sigprocmask(SIG_UNBLOCK, &own, nullptr);
+    ::raise(signal);
+    ::_exit(128 + signal);
+}
+
+// Signals ignored at start stay ignored (a run under nohup, or started in
+// the background by a shell that ignores Ctrl-C there); the others end the
+// run through end_by_interrupt. While the handler runs, the other
+// interrupting signals wait.
+void install_interrupt_handlers() {
+    struct sigaction action {};
+    action.sa_handler = end_by_interrupt;
+    ::sigemptyset(&action.sa_mask);
+    for (const int signal : interrupting_signals) ::sigaddset(&action.sa_mask, signal);
+    for (const int signal : interrupting_signals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler != SIG_IGN) {
+            ::sigaction(signal, &action, nullptr);
+        }
+    }
+}
+
 // A descriptor 0, 1 or 2 that is closed at start would otherwise be taken by
 // the first file the run opens, which would then receive console text.
 // open() returns the lowest free descriptor, and the streams are checked from
-// 0 up, so the null device lands on exactly the descriptor that was closed.
-void reopen_closed_standard_streams() {
+// 0 up, so what is opened lands on exactly the descriptor that was closed.
+// Where the null device cannot be opened (a sandbox, a container with an
+// empty /dev), the root directory opened read-only serves: reads and writes
+// on it fail, which the console takes as a lost stream.
+bool fill_closed_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
-        if (::fcntl(fd, F_GETFD) == -1 && errno == EBADF) {
-            const int null_fd = ::open("/dev/null", O_RDWR);
-            if (null_fd >= 0 && null_fd != fd) {
-                ::close(null_fd);
-            }
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
+            continue;
+        }
+        int filler = ::open("/dev/null", O_RDWR | O_NOCTTY);
+        if (filler < 0) {
+            filler = ::open("/", O_RDONLY | O_DIRECTORY);
+        }
+        if (filler != fd) {
+            if (filler >= 0) ::close(filler);
+            return false;
         }
     }
+    return true;
+}
+
+// Waits until `fd` is ready for `events`: a standard stream left in
+// non-blocking mode by another program is waited on, not taken as ended.
+void wait_until_ready(int fd, short events) {
+    struct pollfd ready {};
+    ready.fd = fd;
+    ready.events = events;
+    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+bool would_block() {
+    return errno == EAGAIN || errno == EWOULDBLOCK;
+}
+
+CreatedOutput* created_output_named(const std::string& name) {
+    for (CreatedOutput& output : created_outputs) {
+        if (output.active != 0 && output.name == name) return &output;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -38,6 +145,10 @@ void write_to_standard_output(const char* data, std::size_t size) {
     while (size > 0) {
         const ssize_t written = ::write(standard_output, data, size);
         if (written < 0 && errno == EINTR) {
+            continue;
+        }
+        if (written < 0 && would_block()) {
+            wait_until_ready(standard_output, POLLOUT);
             continue;
         }
         if (written <= 0) {
@@ -58,6 +169,10 @@ std::optional<Byte> read_standard_input() {
         if (got < 0 && errno == EINTR) {
             continue;
         }
+        if (got < 0 && would_block()) {
+            wait_until_ready(standard_input, POLLIN);
+            continue;
+        }
         return std::nullopt;
     }
 }
@@ -66,21 +181,46 @@ char SystemPlatform::path_separator() const {
     return '/';
 }
 
+NameEncoding SystemPlatform::name_encoding() const {
+    return NameEncoding::utf8;
+}
+
 bool SystemPlatform::exists(const std::string& name) {
     struct stat status {};
     return ::lstat(name.c_str(), &status) == 0;
 }
 
 std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
-    for (;;) {
-        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-        if (fd >= 0) {
-            return fd;
-        }
-        if (errno != EINTR) {
-            return std::nullopt;
-        }
+    CreatedOutput* slot = nullptr;
+    for (CreatedOutput& output : created_outputs) {
+        if (output.active == 0) slot = &output;
     }
+    if (slot == nullptr) {
+        return std::nullopt;
+    }
+    slot->name = name;
+
+    // From the moment the file exists an interrupt must find it in its slot.
+    const InterruptsHeld held;
+    int fd = -1;
+    do {
+        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+        return std::nullopt;
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0) {
+        // Without its identity the file could never be told from another:
+        // it goes again at once.
+        ::close(fd);
+        ::unlink(name.c_str());
+        return std::nullopt;
+    }
+    slot->identity = identity_of(status);
+    slot->handle = fd;
+    slot->active = 1;
+    return fd;
 }
 
 std::optional<FileHandle> SystemPlatform::open_read(const std::string& name) {
@@ -100,12 +240,18 @@ std::optional<FileHandle> SystemPlatform::open_read(const std::string& name) {
 }
 
 bool SystemPlatform::may_be_same_file(FileHandle a, FileHandle b) {
-    struct stat status_a {};
-    struct stat status_b {};
-    if (::fstat(a, &status_a) != 0 || ::fstat(b, &status_b) != 0) {
-        return true;
-    }
-    return status_a.st_dev == status_b.st_dev && status_a.st_ino == status_b.st_ino;
+    // An output's identity was taken when it was created.
+    const auto identity = [](FileHandle file) -> std::optional<FileIdentity> {
+        for (const CreatedOutput& output : created_outputs) {
+            if (output.active != 0 && output.handle == file) return output.identity;
+        }
+        struct stat status {};
+        if (::fstat(file, &status) != 0) return std::nullopt;
+        return identity_of(status);
+    };
+    const std::optional<FileIdentity> identity_a = identity(a);
+    const std::optional<FileIdentity> identity_b = identity(b);
+    return !identity_a || !identity_b || *identity_a == *identity_b;
 }
 
 std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBytes buffer) {
@@ -139,20 +285,53 @@ bool SystemPlatform::write_block(FileHandle file, Bytes bytes) {
     }
 }
 
+bool SystemPlatform::sync(FileHandle file) {
+    int result = 0;
+    do {
+        result = ::fsync(file);
+    } while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 bool SystemPlatform::close(FileHandle file) {
+    for (CreatedOutput& output : created_outputs) {
+        if (output.handle == file) output.handle = -1;
+    }
     // On Linux the descriptor is gone even when close reports EINTR.
     return ::close(file) == 0 || errno == EINTR;
 }
 
-bool SystemPlatform::remove(const std::string& name) {
-    return ::unlink(name.c_str()) == 0;
+bool SystemPlatform::remove_created(const std::string& name) {
+    CreatedOutput* const output = created_output_named(name);
+    if (output == nullptr) {
+        return true;
+    }
+    const bool removed = unlink_if_same(output->name.c_str(), output->identity);
+    // Only once the file is gone: an interrupt in between finds no file, or
+    // another one, and leaves it alone.
+    output->active = 0;
+    return removed;
 }
 
-void prepare_process() {
-    reopen_closed_standard_streams();
+void delete_created_outputs() {
+    for (const CreatedOutput& output : created_outputs) {
+        if (output.active != 0) {
+            unlink_if_same(output.name.c_str(), output.identity);
+        }
+    }
+}
+
+bool prepare_process() {
+    if (!fill_closed_standard_streams()) {
+        return false;
+    }
     // A reader that goes away must not kill the run halfway through writing
     // its files; lost console text is simply lost.
     ::signal(SIGPIPE, SIG_IGN);
+    // A write past a file-size limit fails like a write to a full disk.
+    ::signal(SIGXFSZ, SIG_IGN);
+    install_interrupt_handlers();
+    return true;
 }
 
 CommandLine system_command_line(int argc, char** argv, std::vector<std::string>& /*storage*/) {

@@ -1,6 +1,8 @@
 // SystemPlatform's process part: the program entry shared by both systems.
 #include "system/program.hpp"
 
+#include <cstdlib>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -9,8 +11,23 @@
 
 namespace vantel2lumaro {
 
+namespace {
+
+// A run that cannot go on (an allocation that fails) takes its outputs with
+// it, as an interrupted one does, before the abort.
+[[noreturn]] void end_after_fatal_error() {
+    delete_created_outputs();
+    std::abort();
+}
+
+}  // namespace
+
 int run_program(const ConverterVariant& variant, int argc, char** argv) {
-    prepare_process();
+    if (!prepare_process()) {
+        // No file exists yet, and none may receive console text.
+        return static_cast<int>(ExitStatus::cannot_open);
+    }
+    std::set_terminate(end_after_fatal_error);
     std::vector<std::string> argument_storage;
     const CommandLine command_line = system_command_line(argc, argv, argument_storage);
 

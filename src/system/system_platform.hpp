@@ -4,7 +4,10 @@
 // windows_platform.cpp, whichever the build picks.
 #pragma once
 
+#include <array>
+#include <csignal>
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,6 +16,29 @@
 #include "run/platform.hpp"
 
 namespace vantel2lumaro {
+
+// Which file a name or a handle leads to: device and file number on POSIX,
+// volume serial and file index on Windows.
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+
+    bool operator==(const FileIdentity&) const = default;
+};
+
+// The outputs this process has created, kept where an interrupt can find
+// them. A slot's name is copied in before its file exists, so nothing is
+// allocated between the creation and the moment the slot counts; a slot
+// counts from the moment the file exists until it is deleted.
+struct CreatedOutput {
+    std::string name;
+    FileIdentity identity;
+    FileHandle handle = -1;  // while open; Windows must close it to delete it
+    volatile std::sig_atomic_t active = 0;
+};
+// A run creates two outputs.
+inline constexpr std::size_t created_output_slots = 2;
+using CreatedOutputs = std::array<CreatedOutput, created_output_slots>;
 
 class SystemPlatform final : public Platform {
 public:
@@ -31,10 +57,12 @@ public:
     bool may_be_same_file(FileHandle a, FileHandle b) override;
     std::optional<std::size_t> read_block(FileHandle file, MutableBytes buffer) override;
     bool write_block(FileHandle file, Bytes bytes) override;
+    bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
-    bool remove(const std::string& name) override;
+    bool remove_created(const std::string& name) override;
 
     char path_separator() const override;
+    NameEncoding name_encoding() const override;
 
 private:
     ConsoleOutput output_;
@@ -49,8 +77,14 @@ void write_to_standard_output(const char* data, std::size_t size);
 std::optional<Byte> read_standard_input();
 
 // Sets up the process before the run: the standard streams, and the signals
-// that must not end it halfway.
-void prepare_process();
+// that must not end it halfway or must end it without leaving an output
+// behind. False when no harmless descriptor can be put in place of a closed
+// standard stream: the program must then end before it creates any file.
+bool prepare_process();
+
+// Deletes every output that this process created and that its name still
+// names. Safe to call from an interrupt, and on any thread.
+void delete_created_outputs();
 
 // The command line as the run sees it. The views point into `argv` or into
 // `storage`, which must outlive the result.

@@ -9,6 +9,7 @@
 #include <io.h>
 #include <sys/stat.h>
 
+#include <atomic>
 #include <climits>
 #include <string>
 #include <vector>
@@ -37,19 +38,120 @@ unsigned int chunk(std::size_t size) {
 
 // Binary mode, so that the CR LF the run writes reaches the console once and
 // answers arrive as typed; a stream closed at start gets the null device, so
-// that no file of the run can take its descriptor.
-void prepare_standard_streams() {
+// that no file of the run can take its descriptor. False when the null
+// device cannot be had.
+bool prepare_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         const intptr_t handle = ::_get_osfhandle(fd);
         if (handle == invalid_handle || handle == no_stream_handle) {
             const int null_fd = ::_open("NUL", _O_RDWR | _O_BINARY);
-            if (null_fd >= 0 && null_fd != fd) {
-                ::_dup2(null_fd, fd);
+            if (null_fd < 0) {
+                return false;
+            }
+            if (null_fd != fd) {
+                const bool moved = ::_dup2(null_fd, fd) == 0;
                 ::_close(null_fd);
+                if (!moved) return false;
             }
         }
         ::_setmode(fd, _O_BINARY);
     }
+    return true;
+}
+
+// The console control handler runs on a thread of its own. Every change to
+// the outputs' slots, and every write, flush and close of an output, is made
+// under this lock; the handler takes it and never gives it back, so the run
+// stops at its next file call while the handler closes and deletes.
+CRITICAL_SECTION outputs_lock;
+CreatedOutputs created_outputs;
+std::atomic<bool> interrupt_started{false};
+
+class OutputsLocked {
+public:
+    OutputsLocked() { ::EnterCriticalSection(&outputs_lock); }
+    ~OutputsLocked() { ::LeaveCriticalSection(&outputs_lock); }
+    OutputsLocked(const OutputsLocked&) = delete;
+    OutputsLocked& operator=(const OutputsLocked&) = delete;
+};
+
+HANDLE os_handle(FileHandle fd) {
+    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
+}
+
+std::optional<FileIdentity> identity_of(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) {
+        return std::nullopt;
+    }
+    return FileIdentity{info.dwVolumeSerialNumber,
+                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+}
+
+// Deletes the file `name` if it is still the one with `identity`: the name
+// is opened for deletion, its identity compared, and that very handle marks
+// the file deleted, so no other file can take its place in between.
+bool delete_if_same(const std::string& name, const FileIdentity& identity) {
+    const HANDLE handle = ::CreateFileW(wide(name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS,
+                                        nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = ::GetLastError();
+        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // gone already
+    }
+    bool deleted = true;  // another file has the name now: not ours to delete
+    if (identity_of(handle) == identity) {
+        FILE_DISPOSITION_INFO disposition{};
+        disposition.DeleteFile = TRUE;
+        deleted = ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
+    }
+    ::CloseHandle(handle);
+    return deleted;
+}
+
+void close_and_delete_created_outputs() {
+    for (CreatedOutput& output : created_outputs) {
+        if (output.active == 0) continue;
+        if (output.handle >= 0) {
+            ::_close(output.handle);
+            output.handle = -1;
+        }
+        delete_if_same(output.name, output.identity);
+        output.active = 0;
+    }
+}
+
+// Ctrl-C, Ctrl-Break and the closing of the console window: the outputs go,
+// nothing more is printed, and the system's own handler then ends the
+// process as these events end it (STATUS_CONTROL_C_EXIT).
+BOOL WINAPI end_by_interrupt(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+        return FALSE;
+    }
+    interrupt_started = true;
+    ::EnterCriticalSection(&outputs_lock);  // kept: the run makes no file call again
+    close_and_delete_created_outputs();
+    return FALSE;
+}
+
+CreatedOutput* created_output_named(const std::string& name) {
+    for (CreatedOutput& output : created_outputs) {
+        if (output.active != 0 && output.name == name) return &output;
+    }
+    return nullptr;
+}
+
+CreatedOutput* created_output_open_as(FileHandle file) {
+    for (CreatedOutput& output : created_outputs) {
+        if (output.active != 0 && output.handle == file) return &output;
+    }
+    return nullptr;
+}
+
+bool is_console(int fd) {
+    DWORD mode = 0;
+    return ::GetConsoleMode(os_handle(fd), &mode) != 0;
 }
 
 }  // namespace
@@ -72,11 +174,22 @@ std::optional<Byte> read_standard_input() {
     if (::_read(standard_input, &byte, 1) == 1) {
         return byte;
     }
+    // Ctrl-C ends a console read before the control handler has run on its
+    // thread: give it the time to end the process, rather than taking the
+    // interrupted read for the end of input.
+    if (is_console(standard_input)) {
+        ::Sleep(200);
+        if (interrupt_started) ::Sleep(INFINITE);
+    }
     return std::nullopt;
 }
 
 char SystemPlatform::path_separator() const {
     return '\\';
+}
+
+NameEncoding SystemPlatform::name_encoding() const {
+    return NameEncoding::wtf8;
 }
 
 bool SystemPlatform::exists(const std::string& name) {
@@ -113,14 +226,9 @@ std::optional<FileHandle> SystemPlatform::open_read(const std::string& name) {
 }
 
 bool SystemPlatform::may_be_same_file(FileHandle a, FileHandle b) {
-    BY_HANDLE_FILE_INFORMATION info_a{};
-    BY_HANDLE_FILE_INFORMATION info_b{};
-    const auto handle = [](FileHandle fd) { return reinterpret_cast<HANDLE>(::_get_osfhandle(fd)); };
-    if (!::GetFileInformationByHandle(handle(a), &info_a) || !::GetFileInformationByHandle(handle(b), &info_b)) {
-        return true;
-    }
-    return info_a.dwVolumeSerialNumber == info_b.dwVolumeSerialNumber &&
-           info_a.nFileIndexHigh == info_b.nFileIndexHigh && info_a.nFileIndexLow == info_b.nFileIndexLow;
+    const std::optional<FileIdentity> identity_a = identity_of(os_handle(a));
+    const std::optional<FileIdentity> identity_b = identity_of(os_handle(b));
+    return !identity_a || !identity_b || *identity_a == *identity_b;
 }
 
 std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBytes buffer) {
@@ -139,21 +247,48 @@ std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBy
 }
 
 bool SystemPlatform::write_block(FileHandle file, Bytes bytes) {
+    const OutputsLocked locked;
     // A write the system completes only in part is a failed write.
     const int written = ::_write(file, bytes.data(), chunk(bytes.size()));
     return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
 }
 
+bool SystemPlatform::sync(FileHandle file) {
+    const OutputsLocked locked;
+    return ::FlushFileBuffers(os_handle(file)) != 0;
+}
+
 bool SystemPlatform::close(FileHandle file) {
+    const OutputsLocked locked;
+    if (CreatedOutput* output = created_output_open_as(file)) {
+        output->handle = -1;
+    }
     return ::_close(file) == 0;
 }
 
-bool SystemPlatform::remove(const std::string& name) {
-    return ::_wunlink(wide(name).c_str()) == 0;
+bool SystemPlatform::remove_created(const std::string& name) {
+    const OutputsLocked locked;
+    CreatedOutput* const output = created_output_named(name);
+    if (output == nullptr) {
+        return true;
+    }
+    const bool removed = delete_if_same(output->name, output->identity);
+    output->active = 0;
+    return removed;
 }
 
-void prepare_process() {
-    prepare_standard_streams();
+void delete_created_outputs() {
+    const OutputsLocked locked;
+    close_and_delete_created_outputs();
+}
+
+bool prepare_process() {
+    if (!prepare_standard_streams()) {
+        return false;
+    }
+    ::InitializeCriticalSection(&outputs_lock);
+    ::SetConsoleCtrlHandler(end_by_interrupt, TRUE);
+    return true;
 }
 
 // The wide command line, so that a name reaches the file system exactly as

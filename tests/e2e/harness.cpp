@@ -2,9 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 
 #include <cerrno>
 #include <cstdlib>
@@ -62,6 +66,12 @@ void collect_output(pid_t pid, int out_fd, int err_fd, std::string& out, std::st
     }
 }
 
+// An empty /dev in a mount namespace of this process's own.
+bool hide_dev() {
+    return ::unshare(CLONE_NEWNS) == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+           ::mount("none", "/dev", "tmpfs", 0, nullptr) == 0;
+}
+
 void make_pipe(int fds[2]) {
     if (::pipe(fds) != 0) throw std::runtime_error("pipe failed");
 }
@@ -70,6 +80,11 @@ void make_pipe(int fds[2]) {
                         const fs::path& working_directory, const RunOptions& options, int in[2], int out[2],
                         int err[2]) {
     ::signal(SIGPIPE, SIG_DFL);
+    ::signal(SIGXFSZ, SIG_DFL);
+    if (!options.keep_ignored_signals) {
+        for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, SIG_DFL);
+    }
+    if (options.hide_dev && !hide_dev()) ::_exit(125);
     if (::chdir(working_directory.c_str()) != 0) ::_exit(126);
 
     ::dup2(err[1], 2);
@@ -97,7 +112,7 @@ void make_pipe(int fds[2]) {
     if (options.stdout_mode == StdoutMode::closed) ::close(1);
 
     if (options.file_size_limit) {
-        ::signal(SIGXFSZ, SIG_IGN);
+        if (!options.runner.empty()) ::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{*options.file_size_limit, *options.file_size_limit};
         if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) ::_exit(126);
     }
@@ -153,6 +168,85 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
     return result;
 }
 
+bool can_hide_dev() {
+    const pid_t pid = ::fork();
+    if (pid == 0) ::_exit(hide_dev() && ::open("/dev/null", O_RDWR) < 0 ? 0 : 1);
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+LiveProcess::LiveProcess(const std::string& program, const std::vector<std::string>& arguments,
+                         const fs::path& working_directory, const RunOptions& options) {
+    ::signal(SIGPIPE, SIG_IGN);
+    int in[2], out[2], err[2];
+    make_pipe(in);
+    make_pipe(out);
+    make_pipe(err);
+    pid_ = ::fork();
+    if (pid_ < 0) throw std::runtime_error("fork failed");
+    if (pid_ == 0) child(program, arguments, working_directory, options, in, out, err);
+    ::close(in[0]);
+    ::close(out[1]);
+    ::close(err[1]);
+    in_ = in[1];
+    out_ = out[0];
+    err_ = err[0];
+    for (const int fd : {out_, err_}) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK);
+}
+
+LiveProcess::~LiveProcess() {
+    if (!finished_) {
+        ::kill(pid_, SIGKILL);
+        finish();
+    }
+}
+
+void LiveProcess::read_output(int timeout_ms) {
+    pollfd fds[2] = {{out_, POLLIN, 0}, {err_, POLLIN, 0}};
+    ::poll(fds, 2, timeout_ms);
+    read_available(out_, out_text_);
+    read_available(err_, err_text_);
+}
+
+bool LiveProcess::wait_for_output(const std::string& text, int timeout_ms) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (out_text_.find(text) == std::string::npos) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        read_output(10);
+    }
+    return true;
+}
+
+void LiveProcess::write_input(const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(in_, bytes.data() + written, bytes.size() - written);
+        if (n <= 0) break;
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+void LiveProcess::send_signal(int signal) {
+    ::kill(pid_, signal);
+}
+
+ProcessResult LiveProcess::finish() {
+    finished_ = true;
+    if (in_ >= 0) ::close(in_);
+    in_ = -1;
+    ProcessResult result;
+    int status = 0;
+    collect_output(pid_, out_, err_, out_text_, err_text_, status);
+    ::close(out_);
+    ::close(err_);
+    result.out = out_text_;
+    result.err = err_text_;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+    return result;
+}
+
 TempDir::TempDir() {
     std::string pattern = (fs::temp_directory_path() / "v2l-e2e-XXXXXX").string();
     if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
@@ -172,6 +266,8 @@ Snapshot snapshot(const fs::path& root) {
             entries[name] = "link:" + fs::read_symlink(it->path()).string();
         } else if (it->is_directory()) {
             entries[name] = "dir";
+        } else if (it->is_fifo()) {
+            entries[name] = "fifo";
         } else {
             entries[name] = file_entry(read_file(it->path()));
         }

@@ -1,8 +1,10 @@
 // The system calls of a full conversion, as strace sees them: one read for
-// the header, one read and one write per entry, a write per prefix line, and
-// nothing else on the three files; no seeking, no repeated status calls.
+// the header, one read and one write per entry, a write per prefix line, one
+// flush to storage of each output right before its close, and nothing else on
+// the three files; no seeking, no repeated status calls.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -17,6 +19,7 @@ struct FileCalls {
     std::vector<long> read_sizes;   // the count asked of each read
     std::vector<long> write_sizes;  // the count asked of each write
     int status_calls = 0;
+    std::vector<std::string> last_calls;  // the names of the calls, in order
 };
 
 struct Profile {
@@ -32,7 +35,8 @@ Profile profile_of(const std::string& trace) {
     bool files_opened = false;
     const std::regex open_call(R"re(^openat\(AT_FDCWD, "([^"]*)", [^)]*\)\s+= (\d+))re");
     const std::regex io_call(R"re(^(read|write)\((\d+), .*, (\d+)\)\s+= -?\d+)re");
-    const std::regex fd_call(R"re(^(close|fstat|newfstatat|lseek|pread64|pwrite64|readv|writev)\((\d+))re");
+    const std::regex fd_call(
+        R"re(^(close|fstat|newfstatat|lseek|pread64|pwrite64|readv|writev|fsync|fdatasync|sync_file_range)\((\d+))re");
     std::istringstream lines(trace);
     std::string line;
     std::smatch m;
@@ -58,12 +62,14 @@ Profile profile_of(const std::string& trace) {
         } else if (std::regex_search(line, m, fd_call)) {
             const std::string call = m[1];
             const int fd = std::stoi(m[2]);
+            if (open_files.count(fd)) profile.files[open_files[fd]].last_calls.push_back(call);
             if (call == "lseek") ++profile.seeks;
             if (call == "close") open_files.erase(fd);
             if ((call == "fstat" || call == "newfstatat") && open_files.count(fd)) {
                 ++profile.files[open_files[fd]].status_calls;
             }
-            if (call != "close" && call != "fstat" && call != "newfstatat" && call != "lseek" && files_opened) {
+            if (call != "close" && call != "fstat" && call != "newfstatat" && call != "lseek" && call != "fsync" &&
+                files_opened) {
                 ++profile.other_reads_and_writes;
             }
         }
@@ -113,10 +119,20 @@ TEST(SyscallProfile, FullConversionMakesOnlyTheCallsItMust) {
         EXPECT_EQ(profile.other_reads_and_writes, 0);
         EXPECT_EQ(profile.seeks, 0);
         // The input's status tells a directory and the same-file check apart;
-        // the new prefix file is looked at once for the latter.
+        // each output is looked at once when it is created, for the identity
+        // that its deletion and the same-file check go by.
         EXPECT_LE(input.status_calls, 2);
-        EXPECT_LE(prefix.status_calls, 1);
-        EXPECT_EQ(book.status_calls, 0);
+        EXPECT_EQ(prefix.status_calls, 1);
+        EXPECT_EQ(book.status_calls, 1);
+        // Each output reaches the storage before it is closed, once.
+        const std::vector<std::string> synced_and_closed = {"fsync", "close"};
+        for (const FileCalls* output : {&prefix, &book}) {
+            EXPECT_EQ(std::count(output->last_calls.begin(), output->last_calls.end(), "fsync"), 1);
+            ASSERT_GE(output->last_calls.size(), 2u);
+            EXPECT_EQ(std::vector<std::string>(output->last_calls.end() - 2, output->last_calls.end()),
+                      synced_and_closed);
+        }
+        EXPECT_EQ(std::count(input.last_calls.begin(), input.last_calls.end(), "fsync"), 0);
     }
 }
 

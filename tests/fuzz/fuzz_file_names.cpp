@@ -14,9 +14,10 @@ namespace {
 
 using namespace vantel2lumaro;
 
-std::string_view without_leading_spaces(std::string_view name) {
-    const std::size_t first = name.find_first_not_of(' ');
-    return first == std::string_view::npos ? std::string_view{} : name.substr(first);
+// At most `count` characters, and the text ends on a character's end: the
+// bytes of its first `count` characters are all of it.
+bool within_characters(std::string_view text, std::size_t count, NameEncoding encoding) {
+    return bytes_of_characters(text, count, encoding) == text.size();
 }
 
 bool starts_with(std::string_view text, std::string_view start) {
@@ -32,13 +33,17 @@ std::string location_of(const FileNameParts& parts, char separator) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string name(reinterpret_cast<const char*>(data), size);
+    for (const NameEncoding encoding : {NameEncoding::utf8, NameEncoding::wtf8}) {
+        const FileNameParts cut = split_file_name(name, encoding);
+        FUZZ_CHECK(within_characters(cut.base_name, max_base_name, encoding));
+        FUZZ_CHECK(within_characters(cut.extension, max_extension, encoding));
+        // Every byte of the name counts: the parts are the name's own bytes.
+        FUZZ_CHECK(starts_with(name, cut.drive + cut.directory + cut.base_name));
+    }
     const FileNameParts parts = split_file_name(name);
-    FUZZ_CHECK(parts.base_name.size() <= max_base_name);
-    FUZZ_CHECK(parts.extension.size() <= max_extension);
     FUZZ_CHECK(parts.extension.empty() || parts.extension[0] == '.');
     FUZZ_CHECK(parts.drive.empty() || (parts.drive.size() == 2 && parts.drive[1] == ':'));
-    const std::string_view typed = without_leading_spaces(name);
-    FUZZ_CHECK(starts_with(typed, parts.drive + parts.directory));
+    FUZZ_CHECK(starts_with(name, parts.drive + parts.directory));
 
     for (const char separator : {'/', '\\'}) {
         // The name as phone book, and as input with the default phone book.

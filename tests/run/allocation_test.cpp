@@ -78,8 +78,10 @@ public:
         }
         return true;
     }
-    bool remove(const std::string&) override { return true; }
+    bool sync(FileHandle) override { return true; }
+    bool remove_created(const std::string&) override { return true; }
     char path_separator() const override { return '/'; }
+    NameEncoding name_encoding() const override { return NameEncoding::utf8; }
 
     std::size_t reads = 0;
     std::size_t book_size() const { return book_.size(); }

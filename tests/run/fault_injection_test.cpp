@@ -112,6 +112,7 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
                     {{input_name, file(directory)},
                      {book_name, book(count_before(calls, index, CallKind::write, book_name))},
                      {prefix_name, prefix(10)}}};
+        case CallKind::sync:  // a flush to storage that fails is a failed write
         case CallKind::close:
             if (call.name == input_name || letter == 'Q') {
                 return {dry.status, all, complete};  // nothing written is at stake

@@ -2,10 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <initializer_list>
+#include <ostream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace vantel2lumaro {
+
+void PrintTo(const FileNameParts& parts, std::ostream* out) {
+    *out << '{' << parts.drive << '|' << parts.directory << '|' << parts.base_name << '|' << parts.extension << '}';
+}
+
 namespace {
 
 TEST(SplitFileName, ComponentsOfTypicalNames) {
@@ -35,15 +43,18 @@ TEST(SplitFileName, ComponentsOfTypicalNames) {
         {"out/..", {"", "out/..", "", ""}},
         {"c:..", {"c:", "..", "", ""}},
         {"./x", {"", "./", "x", ""}},
-        // Leading spaces are skipped; other blanks are kept.
-        {"   book.fon", {"", "", "book", ".fon"}},
-        {"  ", {"", "", "", ""}},
+        // Spaces are part of the name wherever they stand, at the start too:
+        // a directory typed with a leading space stays that directory.
+        {"   book.fon", {"", "", "   book", ".fon"}},
+        {"  ", {"", "", "  ", ""}},
         {"", {"", "", "", ""}},
-        {" my book.fon", {"", "", "my book", ".fon"}},
+        {" my book.fon", {"", "", " my book", ".fon"}},
+        {" dir/x.fon", {"", " dir/", "x", ".fon"}},
+        {" /x.fon", {"", " /", "x", ".fon"}},
         {"\tbook", {"", "", "\tbook", ""}},
         // A colon closes a drive only as the second character.
         {"c:x", {"c:", "", "x", ""}},
-        {"  c:x", {"c:", "", "x", ""}},
+        {"  c:x", {"", "", "  c:x", ""}},
         {"ab:c.d", {"", "", "ab:c", ".d"}},
         {"dir/c:x", {"", "dir/", "c:x", ""}},
         // Only the last dot starts the extension, which keeps 4 characters.
@@ -57,6 +68,55 @@ TEST(SplitFileName, ComponentsOfTypicalNames) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(split_file_name(c.name), c.parts) << '"' << c.name << '"';
+    }
+}
+
+// The 8- and 4-character cuts count characters: one valid UTF-8 sequence is
+// one character, any other byte one of its own; in WTF-8 a lone surrogate
+// (as a Windows name may hold) is one character too.
+TEST(SplitFileName, CutsCountCharactersNotBytes) {
+    const std::string e_acute = "\xC3\xA9";          // é, 2 bytes
+    const std::string euro = "\xE2\x82\xAC";        // €, 3 bytes
+    const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, 4 bytes
+    const std::string surrogate = "\xED\xA0\x80";   // a lone U+D800
+    const auto times = [](std::string_view text, int n) {
+        std::string result;
+        for (int i = 0; i < n; ++i) result.append(text);
+        return result;
+    };
+    const auto join = [](std::initializer_list<std::string_view> parts) {
+        std::string result;
+        for (const std::string_view part : parts) result.append(part);
+        return result;
+    };
+    struct Case {
+        std::string name;
+        NameEncoding encoding;
+        std::string base_name;
+        std::string extension;
+    };
+    const std::vector<Case> cases = {
+        {join({"a", times(e_acute, 4), ".fon"}), NameEncoding::utf8, join({"a", times(e_acute, 4)}), ".fon"},
+        {times(e_acute, 9), NameEncoding::utf8, times(e_acute, 8), ""},
+        {join({times(euro, 10), ".", times(euro, 5)}), NameEncoding::utf8, times(euro, 8), join({".", times(euro, 3)})},
+        {join({times(smile, 9), ".x"}), NameEncoding::utf8, times(smile, 8), ".x"},
+        // Stray bytes: a lone continuation byte, a lead without its
+        // continuation, an overlong form, each counts as one character.
+        {std::string(9, '\x80'), NameEncoding::utf8, std::string(8, '\x80'), ""},
+        {"\xC3" "abcdefghi", NameEncoding::utf8, "\xC3" "abcdefg", ""},
+        {"\xC0\xAF" "abcdefg", NameEncoding::utf8, "\xC0\xAF" "abcdef", ""},
+        // A sequence cut by the end of the name is stray bytes, not a character.
+        {"abcdefg\xE2\x82", NameEncoding::utf8, "abcdefg\xE2", ""},
+        // UTF-8 has no surrogates; WTF-8 carries them as one character each.
+        {times(surrogate, 3), NameEncoding::utf8, "\xED\xA0\x80\xED\xA0\x80\xED\xA0", ""},
+        {times(surrogate, 9), NameEncoding::wtf8, times(surrogate, 8), ""},
+        {join({"ab", surrogate, "cdefgh.t", surrogate, "xy"}), NameEncoding::wtf8, join({"ab", surrogate, "cdefg"}),
+         join({".t", surrogate, "x"})},
+    };
+    for (const Case& c : cases) {
+        const FileNameParts parts = split_file_name(c.name, c.encoding);
+        EXPECT_EQ(parts.base_name, c.base_name) << '"' << c.name << '"';
+        EXPECT_EQ(parts.extension, c.extension) << '"' << c.name << '"';
     }
 }
 

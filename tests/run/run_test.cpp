@@ -85,8 +85,16 @@ TEST(DeriveNames, FromTheCommandLine) {
         {"conv20a", {"mydir.x"}, {"mydir.x", "lumaro.fon", "lumaro.pre", "", false}},
         {"conv20a", {"mydir.txt"}, {"mydir.txt", "lumaro.fon", "lumaro.pre", "", false}},
         {"conv20a", {"longdirectory"}, {"longdire.dir", "lumaro.fon", "lumaro.pre", "", false}},
-        {"conv20a", {"  spaced"}, {"spaced.dir", "lumaro.fon", "lumaro.pre", "", false}},
+        // Leading spaces are part of the name: the outputs stay where typed.
+        {"conv20a", {"  spaced"}, {"  spaced.dir", "lumaro.fon", "lumaro.pre", "", false}},
         {"conv20a", {"  spaced.dir"}, {"  spaced.dir", "lumaro.fon", "lumaro.pre", "", false}},
+        {"conv20a", {"in", " dir/x.fon"}, {"in.dir", " dir/x.fon", " dir/x.pre", "", false}},
+        {"conv20a", {"in", " /x"}, {"in.dir", " /x.fon", " /x.pre", "", false}},
+        // The cuts count characters: UTF-8 sequences, a stray byte as one.
+        {"conv20a", {"in", "aéééé.fon"}, {"in.dir", "aéééé.fon", "aéééé.pre", "", false}},
+        {"conv20a", {"in", "ééééééééé"}, {"in.dir", "éééééééé.fon", "éééééééé.pre", "", false}},
+        {"conv20a", {"in", "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8\xf7"},
+         {"in.dir", "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8.fon", "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8.pre", "", false}},
         {"conv20a", {long_in}, {long_in + ".dir", "lumaro.fon", "lumaro.pre", "", false}},
         {"conv20a", {"in", "verylongname.fon"}, {"in.dir", "verylongname.fon", "verylong.pre", "", false}},
         {"conv20a", {"in", "c:\\q\\new.fon"}, {"in.dir", "c:\\q\\new.fon", "c:\\q\\new.pre", "", false}},
@@ -138,12 +146,14 @@ TEST(Run, ReadsOneHeaderAndTwoHundredEntriesInOrder) {
                                   {CallKind::same_file, "in.dir"}, {CallKind::create, "out.fon"},
                                   {CallKind::read, "in.dir"}};
     for (int i = 0; i < 10; ++i) expected.push_back({CallKind::write, "out.pre"});
+    expected.push_back({CallKind::sync, "out.pre"});
     expected.push_back({CallKind::close, "out.pre"});
     for (int i = 0; i < 200; ++i) {
         expected.push_back({CallKind::read, "in.dir"});
         expected.push_back({CallKind::write, "out.fon"});
     }
     expected.push_back({CallKind::close, "in.dir"});
+    expected.push_back({CallKind::sync, "out.fon"});
     expected.push_back({CallKind::close, "out.fon"});
     EXPECT_EQ(io, expected);
 }

@@ -9,8 +9,8 @@ ByteVector expected_phone_book(const ByteVector& directory, const ConverterVaria
     const std::size_t in_size = entry_size(variant.source_version);
     const std::size_t out_size = phone_book_entry_size(variant.phone_book_layout);
     ByteVector book;
-    ByteVector source(in_size, 0);
     for (std::size_t i = 0; i < entries; ++i) {
+        ByteVector source(in_size, 0);
         const std::size_t start = 250 + i * in_size;
         for (std::size_t b = 0; b < in_size && start + b < directory.size(); ++b) {
             source[b] = directory[start + b];

@@ -10,8 +10,8 @@
 
 namespace vantel2lumaro::test {
 
-// The phone book of a run over `directory`, cut after `entries` entries. An
-// input that ends early leaves the entry buffer's earlier bytes in place.
+// The phone book of a run over `directory`, cut after `entries` entries. The
+// bytes of an input that ends early are zero from its end on.
 ByteVector expected_phone_book(const ByteVector& directory, const ConverterVariant& variant, char letter,
                                std::size_t entries = 200);
 

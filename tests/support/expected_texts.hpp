@@ -3,6 +3,7 @@
 // line ends; the programs write each as CR LF.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 namespace vantel2lumaro::test {
@@ -33,6 +34,11 @@ inline const std::string short_menu_shown =
     "\tA - ASCII\n\tX - XMODEM\n\tC - XMODEM/CRC\n\tR - XMODEM/RELAXED\n\tO - 1K XMODEM\n"
     "\tY - YMODEM\n\tZ - ZMODEM\n\tQ - Quit, I'm not sure!\n"
     "Your Choice -->";
+
+inline std::string input_ended_early(const std::string& input, std::size_t read, std::size_t full) {
+    return "Warning: " + input + " ends after " + std::to_string(read) + " of " + std::to_string(full) +
+           " bytes; the missing part was converted as empty.\n";
+}
 
 // One pass through the menu: shown, answered, and the line end after it.
 inline const std::string full_menu = full_menu_shown + "\n";

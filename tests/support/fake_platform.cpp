@@ -6,7 +6,30 @@ namespace vantel2lumaro::test {
 
 bool FakePlatform::record(CallKind kind, const std::string& name) {
     calls.push_back({kind, name});
+    if (interrupt_at && *interrupt_at == calls.size() - 1) {
+        for (const auto& [created, identity] : created_) {
+            if (still_ours(created)) files.erase(created);
+        }
+        throw Interrupted{};
+    }
     return fail_at && *fail_at == calls.size() - 1;
+}
+
+bool FakePlatform::still_ours(const std::string& name) const {
+    const auto created = created_.find(name);
+    const auto now = identities_.find(name);
+    return created != created_.end() && now != identities_.end() && now->second == created->second &&
+           files.count(name) > 0;
+}
+
+void FakePlatform::add_file(const std::string& name, ByteVector bytes) {
+    files[name] = Node{std::move(bytes), false};
+    identities_[name] = next_identity_++;
+}
+
+void FakePlatform::add_directory(const std::string& name) {
+    files[name] = Node{{}, true};
+    identities_[name] = next_identity_++;
 }
 
 void FakePlatform::write(std::string_view message) {
@@ -16,6 +39,7 @@ void FakePlatform::write(std::string_view message) {
 }
 
 std::optional<Byte> FakePlatform::read_char() {
+    if (while_waiting) while_waiting(*this);
     if (record(CallKind::console_read) || input_position_ >= console_input.size()) {
         return std::nullopt;
     }
@@ -32,6 +56,8 @@ std::optional<FileHandle> FakePlatform::create_new(const std::string& name) {
         return std::nullopt;
     }
     files[name] = Node{};
+    identities_[name] = next_identity_;
+    created_[name] = next_identity_++;
     handles_[next_handle_] = Handle{name};
     return next_handle_++;
 }
@@ -73,17 +99,26 @@ bool FakePlatform::write_block(FileHandle file, Bytes bytes) {
     return true;
 }
 
+bool FakePlatform::sync(FileHandle file) {
+    return !record(CallKind::sync, handles_.at(file).name);
+}
+
 bool FakePlatform::close(FileHandle file) {
     const std::string name = handles_.at(file).name;
     handles_.erase(file);
     return !record(CallKind::close, name);
 }
 
-bool FakePlatform::remove(const std::string& name) {
+bool FakePlatform::remove_created(const std::string& name) {
     if (record(CallKind::remove, name)) {
         return false;
     }
-    return files.erase(name) > 0;
+    if (still_ours(name)) {
+        files.erase(name);
+        identities_.erase(name);
+    }
+    created_.erase(name);
+    return true;
 }
 
 }  // namespace vantel2lumaro::test

@@ -1,9 +1,12 @@
 // An in-memory platform for driving a whole run: files in a map, console
 // input from a string, console output into a string, and any one I/O call
-// made to fail on demand.
+// made to fail, or interrupted, on demand.
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <map>
+#include <ostream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,15 +25,24 @@ enum class CallKind {
     same_file,
     read,
     write,
+    sync,
     close,
     remove,
 };
+
+// Thrown by the call at which a test delivers an interrupt, after the fake
+// has done what the system's interrupt handler does: delete every output
+// this run created that its name still names. The real process ends there.
+struct Interrupted {};
 
 struct Call {
     CallKind kind;
     std::string name;  // the file's name, the text of a console write, or empty
 
     bool operator==(const Call&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Call& call) {
+        return out << "call " << static_cast<int>(call.kind) << " '" << call.name.substr(0, 40) << "'";
+    }
 };
 
 class FakePlatform final : public Platform {
@@ -48,9 +60,17 @@ public:
     std::vector<Call> calls;
     // The index in `calls` of the one call that fails.
     std::optional<std::size_t> fail_at;
+    // The index in `calls` of the call at which an interrupt arrives.
+    std::optional<std::size_t> interrupt_at;
+    // Runs before every read of console input, as another program might
+    // act while the run waits at the menu.
+    std::function<void(FakePlatform&)> while_waiting;
 
-    void add_file(const std::string& name, ByteVector bytes) { files[name] = Node{std::move(bytes), false}; }
-    void add_directory(const std::string& name) { files[name] = Node{{}, true}; }
+    // A file that is not this run's, made now under `name` (a file of that
+    // name is replaced, as when the user removes ours and another program
+    // makes a new one).
+    void add_file(const std::string& name, ByteVector bytes);
+    void add_directory(const std::string& name);
     bool has_open_files() const { return !handles_.empty(); }
 
     void write(std::string_view message) override;
@@ -63,10 +83,12 @@ public:
     bool may_be_same_file(FileHandle a, FileHandle b) override;
     std::optional<std::size_t> read_block(FileHandle file, MutableBytes buffer) override;
     bool write_block(FileHandle file, Bytes bytes) override;
+    bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
-    bool remove(const std::string& name) override;
+    bool remove_created(const std::string& name) override;
 
     char path_separator() const override { return '/'; }
+    NameEncoding name_encoding() const override { return NameEncoding::utf8; }
 
 private:
     struct Handle {
@@ -74,10 +96,17 @@ private:
         std::size_t position = 0;
     };
 
-    // Records the call and tells whether it is the one to fail.
+    // Records the call and tells whether it is the one to fail; throws
+    // Interrupted when it is the one to interrupt.
     bool record(CallKind kind, const std::string& name = {});
+    bool still_ours(const std::string& name) const;
 
     std::map<FileHandle, Handle> handles_;
+    // Which file each name names, as a file number, and the ones this run
+    // created.
+    std::map<std::string, std::uint64_t> identities_;
+    std::map<std::string, std::uint64_t> created_;
+    std::uint64_t next_identity_ = 1;
     FileHandle next_handle_ = 3;
     std::size_t input_position_ = 0;
 };

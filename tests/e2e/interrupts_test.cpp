@@ -1,0 +1,199 @@
+// The built programs ended from outside, with real signals: at the menu,
+// while they open a FIFO input, and in the middle of a conversion fed slowly
+// through a FIFO. Every output of the run must be gone and the process must
+// have ended by that very signal. Also: a file that another program put under
+// an output's name is never deleted.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <thread>
+
+#include "e2e/e2e_support.hpp"
+#include "support/conversion_oracle.hpp"
+
+namespace vantel2lumaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string prompt = "Your Choice -->";
+
+std::string opening(const ProgramUnderTest& p) {
+    return crlf(banner_of(p.version) + converting("in.dir", "out.fon", "out.pre"));
+}
+
+std::string menu_shown(const ProgramUnderTest& p) {
+    return crlf(p.menu.substr(0, p.menu.size() - 1));
+}
+
+bool wait_for_size(const fs::path& path, std::uintmax_t size) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    std::error_code ignored;
+    while (fs::file_size(path, ignored) < size || ignored) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+// Opens the FIFO for writing once the program has opened it for reading.
+int open_fifo_writer(const fs::path& fifo) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    for (;;) {
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0) {
+            ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            return fd;
+        }
+        if (std::chrono::steady_clock::now() > deadline) return -1;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+void write_all(int fd, const std::string& bytes) {
+    std::size_t written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
+        ASSERT_GT(n, 0);
+        written += static_cast<std::size_t>(n);
+    }
+}
+
+enum class Moment { opening_the_input, at_the_menu, converting };
+
+struct InterruptCase {
+    std::string title;
+    Moment moment;
+    int signal;
+};
+
+const std::vector<InterruptCase> interrupt_cases = {
+    {"SIGINT while the input opens", Moment::opening_the_input, SIGINT},
+    {"SIGTERM while the input opens", Moment::opening_the_input, SIGTERM},
+    {"SIGINT at the menu", Moment::at_the_menu, SIGINT},
+    {"SIGTERM at the menu", Moment::at_the_menu, SIGTERM},
+    {"SIGHUP at the menu", Moment::at_the_menu, SIGHUP},
+    {"SIGQUIT at the menu", Moment::at_the_menu, SIGQUIT},
+    {"SIGINT during the conversion", Moment::converting, SIGINT},
+    {"SIGTERM during the conversion", Moment::converting, SIGTERM},
+};
+
+TEST(Interrupts, NothingIsLeftAndTheSignalEndsTheProcess) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    for (const ProgramUnderTest& p : programs_under_test) {
+        const std::string directory = to_string(varied_directory(p.source_version(), 21));
+        for (const InterruptCase& c : interrupt_cases) {
+            SCOPED_TRACE(p.name + ", " + c.title);
+            TempDir dir;
+            const fs::path input = dir.path() / "in.dir";
+            if (c.moment == Moment::at_the_menu) {
+                write_file(input, directory);
+            } else {
+                ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
+            }
+            const Snapshot before = snapshot(dir.path());
+            LiveProcess program(p.path, {"in.dir", "out"}, dir.path());
+            std::string expected_out = opening(p);
+            // What was printed is out before anything that can wait.
+            ASSERT_TRUE(program.wait_for_output(expected_out));
+
+            int writer = -1;
+            if (c.moment == Moment::at_the_menu) {
+                ASSERT_TRUE(program.wait_for_output(prompt));
+                expected_out += menu_shown(p);
+            } else if (c.moment == Moment::converting) {
+                writer = open_fifo_writer(input);
+                ASSERT_GE(writer, 0);
+                write_all(writer, directory.substr(0, 250));
+                ASSERT_TRUE(program.wait_for_output(prompt));
+                program.write_input("x\n");
+                // Ten entries, then the program waits on the FIFO for more.
+                write_all(writer, directory.substr(250, 10 * p.entry_size));
+                ASSERT_TRUE(wait_for_size(dir.path() / "out.fon", 10 * p.book_entry_size));
+                expected_out += crlf(p.menu);
+            } else {
+                ASSERT_TRUE(fs::exists(dir.path() / "out.pre"));
+            }
+
+            program.send_signal(c.signal);
+            const ProcessResult r = program.finish();
+            if (writer >= 0) ::close(writer);
+            EXPECT_EQ(r.status, -c.signal);
+            EXPECT_EQ(r.out, expected_out);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(snapshot(dir.path()), before);
+        }
+    }
+}
+
+// A signal that was ignored when the program started (nohup) stays ignored.
+TEST(Interrupts, ASignalIgnoredAtStartStaysIgnored) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    const ProgramUnderTest& p = programs_under_test.front();
+    TempDir dir;
+    const ByteVector directory = varied_directory(p.source_version(), 5);
+    write_file(dir.path() / "in.dir", to_string(directory));
+    // nohup's way: the child is started with SIGHUP ignored.
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction previous {};
+    ::sigaction(SIGHUP, &ignore, &previous);
+    RunOptions options;
+    options.keep_ignored_signals = true;
+    LiveProcess program(p.path, {"in.dir", "out"}, dir.path(), options);
+    ::sigaction(SIGHUP, &previous, nullptr);
+    ASSERT_TRUE(program.wait_for_output(prompt));
+    program.send_signal(SIGHUP);
+    program.write_input("x\n");
+    const ProcessResult r = program.finish();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(read_file(dir.path() / "out.fon"), to_string(expected_phone_book(directory, p.variant, 'X')));
+}
+
+// The user removes an output while the run waits at the menu and another
+// program makes a file of that name: neither Quit nor an interrupt deletes it.
+TEST(Interrupts, AFileThatIsNoLongerOursIsLeftAlone) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    struct Case {
+        std::string title;
+        std::string replaced;  // the output whose name gets another file
+        std::string gone;      // the output that goes
+        bool quit;             // Quit at the menu, else SIGTERM
+    };
+    const std::vector<Case> cases = {
+        {"quit, the phone book replaced", "out.fon", "out.pre", true},
+        {"quit, the prefix file replaced", "out.pre", "out.fon", true},
+        {"SIGTERM, the phone book replaced", "out.fon", "out.pre", false},
+        {"SIGTERM, the prefix file replaced", "out.pre", "out.fon", false},
+    };
+    for (const ProgramUnderTest& p : programs_under_test) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(p.name + ", " + c.title);
+            TempDir dir;
+            write_file(dir.path() / "in.dir", to_string(varied_directory(p.source_version(), 3)));
+            LiveProcess program(p.path, {"in.dir", "out"}, dir.path());
+            ASSERT_TRUE(program.wait_for_output(prompt));
+            fs::remove(dir.path() / c.replaced);
+            write_file(dir.path() / c.replaced, "another program's file");
+            const Snapshot expected = snapshot(dir.path());
+            if (c.quit) {
+                program.write_input("q\n");
+            } else {
+                program.send_signal(SIGTERM);
+            }
+            const ProcessResult r = program.finish();
+            EXPECT_EQ(r.status, c.quit ? 5 : -SIGTERM);
+            Snapshot left = expected;
+            left.erase(c.gone);
+            EXPECT_EQ(snapshot(dir.path()), left);
+            EXPECT_EQ(r.err, "");
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantel2lumaro::test
