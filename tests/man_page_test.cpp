@@ -38,6 +38,9 @@ std::string as_pattern(std::string_view text) {
         if (text.compare(i, 2, "%s") == 0) {
             pattern += R"(\S+)";
             ++i;
+        } else if (text.compare(i, 3, "%lu") == 0) {
+            pattern += R"(\S+)";
+            i += 2;
         } else if (std::string_view(".^$|()[]{}*+?\\").find(text[i]) != std::string_view::npos) {
             pattern += '\\';
             pattern += text[i];

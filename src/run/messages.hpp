@@ -24,7 +24,7 @@ inline constexpr std::string_view input_ended_early =
 
 inline constexpr std::array all = {
     usage,          defaults_assumed, converting,  already_exists,   rename_first,
-    unable_to_open, read_error,       write_error, unable_to_delete,
+    unable_to_open, read_error,       write_error, unable_to_delete, input_ended_early,
 };
 
 // The text with each "%s" or "%lu" replaced by the next of `values`, which

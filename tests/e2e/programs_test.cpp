@@ -142,20 +142,37 @@ TEST(Programs, OnePointOneBooksCarryNoTwoPointZeroFields) {
     }
 }
 
-// An input shorter than a full directory: entries past its end are read over
-// the bytes of the last entry read.
+// An input shorter than a full directory: what it lacks is read as zero
+// bytes, so the entries past its end are empty ones, and the run says so.
 TEST(Programs, ShortInputsStillGiveTwoHundredEntries) {
     for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
         const std::size_t entry = p.entry_size;
-        for (const std::size_t size : {std::size_t{0}, std::size_t{100}, 250 + entry * 5 + entry / 2}) {
-            ByteVector directory = varied_directory(p.source_version(), 8);
-            directory.resize(size);
+        const std::size_t full_size = 250 + 200 * entry;
+        const ByteVector full = varied_directory(p.source_version(), 8);
+        const ByteVector nothing(full_size, 0);
+        for (const std::size_t size :
+             {std::size_t{0}, std::size_t{100}, std::size_t{250}, 250 + entry * 5 + entry / 2, full_size - 1}) {
+            SCOPED_TRACE(size);
+            const ByteVector directory(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
+            ByteVector zero_padded = directory;
+            zero_padded.resize(full_size, 0);
             const Converted c = convert(p, directory, "z\n",
-                                        {{"out.fon", file_entry(expected_phone_book(directory, p.variant, 'Z'))},
-                                         {"out.pre", file_entry(expected_prefix_file(directory))}});
+                                        {{"out.fon", file_entry(expected_phone_book(zero_padded, p.variant, 'Z'))},
+                                         {"out.pre", file_entry(expected_prefix_file(zero_padded))}});
             EXPECT_EQ(c.result.status, 0);
-            EXPECT_EQ(c.book.size(), p.book_size());
+            EXPECT_EQ(c.result.out, crlf(banner_of(p.version) + converting("in.dir", "out.fon", "out.pre") + p.menu +
+                                         input_ended_early("in.dir", size, full_size)));
+            ASSERT_EQ(c.book.size(), p.book_size());
+            // Every entry the input does not reach is an empty entry at its
+            // place, never a copy of the last one read.
+            const std::string empty_book = to_string(expected_phone_book(nothing, p.variant, 'Z'));
+            const std::size_t first_unread = size <= 250 ? 0 : (size - 250 + entry - 1) / entry;
+            for (std::size_t k = first_unread; k < 200; ++k) {
+                ASSERT_EQ(c.book.substr(k * p.book_entry_size, p.book_entry_size),
+                          empty_book.substr(k * p.book_entry_size, p.book_entry_size))
+                    << "entry " << k;
+            }
         }
     }
 }

@@ -88,6 +88,25 @@ TEST(RealFaults, StandardInputEndingMidDialogue) {
     }
 }
 
+// A closed standard output where the null device cannot be opened (a
+// sandbox, a container with an empty /dev): the console text must still
+// reach no output file.
+TEST(RealFaults, ClosedStandardOutputWithoutANullDevice) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    if (!can_hide_dev()) GTEST_SKIP() << "no private mount namespace with an empty /dev can be made here (needs root)";
+    const ByteVector directory = varied_directory(EntryVersion::v2_0, 9);
+    TempDir dir;
+    write_file(dir.path() / "in.dir", to_string(directory));
+    RunOptions options = answer("x\n");
+    options.stdout_mode = StdoutMode::closed;
+    options.hide_dev = true;
+    const ProcessResult r =
+        run_and_check(conv20a_path, {"in", "out"}, dir, options,
+                      {{"out.fon", file_entry(expected_phone_book(directory, conv20a_variant, 'X'))},
+                       {"out.pre", file_entry(expected_prefix_file(directory))}});
+    EXPECT_EQ(r.status, 0);
+}
+
 TEST(RealFaults, DevicesAsInput) {
     SKIP_UNLESS_POSIX_PROGRAMS();
     // Through a link: a name without an extension would gain ".dir".
@@ -159,6 +178,7 @@ void expect_names_reach_the_file_system(const std::vector<NameCase>& cases) {
         SCOPED_TRACE(c.book_argument);
         TempDir dir;
         write_file(dir.path() / c.input_file, to_string(directory));
+        fs::create_directories((dir.path() / c.book_file).parent_path());
         const ProcessResult r = run_and_check(conv20a_path, {c.input_argument, c.book_argument}, dir, answer("z\n"),
                                               {{c.book_file, book}, {c.prefix_file, prefix}}, c.input_file);
         EXPECT_EQ(r.status, 0);
@@ -170,6 +190,20 @@ TEST(RealFaults, SpacesAndNonAsciiNamesReachTheFileSystemUnchanged) {
     expect_names_reach_the_file_system({
         {"my list.dir", "my list", "my book", "my book.fon", "my book.pre"},
         {"caf\xc3\xa9.dir", "caf\xc3\xa9", "\xc3\xa9t\xc3\xa9.fon", "\xc3\xa9t\xc3\xa9.fon", "\xc3\xa9t\xc3\xa9.pre"},
+        // Leading spaces are part of a name: both outputs land in the
+        // directory " sub", and the input is " in.dir".
+        {" in.dir", " in", " sub/x.fon", " sub/x.fon", " sub/x.pre"},
+        // The cuts count characters, so they never end inside one: nine é
+        // give a prefix file of eight, "a" and four é stay whole.
+        {"in.dir", "in", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.fon",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.fon",
+         "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.pre"},
+        {"in.dir", "in", "a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.fon",
+         "a\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9.pre"},
+        // Three-byte characters: eight of them, and an extension of four.
+        {"in.dir", "in", "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac.\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac",
+         "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac.\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac",
+         "\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac.pre"},
     });
 }
 

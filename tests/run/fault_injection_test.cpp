@@ -1,6 +1,7 @@
 // Every I/O call of a whole run, failed in turn: each failure must end the
 // run with its message, its status and exactly the files its outcome leaves,
-// with nothing else touched and no file left open.
+// with nothing else touched and no file left open. Then the same walk with
+// an interrupt arriving at each call instead: nothing of the run may remain.
 #include <gtest/gtest.h>
 
 #include <iostream>
@@ -48,6 +49,23 @@ RunResult run_once(const ByteVector& directory, const ConverterVariant& variant,
     r.platform.fail_at = fail_at;
     r.status = run(variant, {"conv", {"in", "out"}}, r.platform);
     return r;
+}
+
+// The inputs of both walks: every boundary at which an input can end.
+std::vector<std::pair<std::string, ByteVector>> inputs_for(const ConverterVariant& variant) {
+    const std::size_t entry = entry_size(variant.source_version);
+    const ByteVector full = test::varied_directory(variant.source_version, 31);
+    const auto first = [&](std::size_t size) {
+        return ByteVector(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    return {
+        {"empty", {}},
+        {"ends inside the header", first(100)},
+        {"ends with the header", first(250)},
+        {"ends inside the entries", first(250 + entry * 50 + entry / 2)},
+        {"one byte short", first(full.size() - 1)},
+        {"full", full},
+    };
 }
 
 std::string console_text(const std::vector<Call>& calls, std::size_t from, std::size_t to) {
@@ -136,14 +154,7 @@ TEST(FaultInjection, EveryIoCallOfEveryProgram) {
     std::size_t failure_points = 0;
     for (const NamedVariant& program : converter_variants) {
         const ConverterVariant& variant = program.variant;
-        const std::size_t entry = entry_size(variant.source_version);
-        const ByteVector full = test::varied_directory(variant.source_version, 31);
-        const std::vector<std::pair<std::string, ByteVector>> inputs = {
-            {"short", ByteVector(full.begin(), full.begin() + 100)},
-            {"full", full},
-            {"ends inside the entries",
-             ByteVector(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(250 + entry * 50 + entry / 2))},
-        };
+        const auto inputs = inputs_for(variant);
         for (const auto& [input_title, directory] : inputs) {
             for (const char letter : {'X', 'Q'}) {
                 const std::string answer = std::string(1, letter) + "\n";
@@ -169,6 +180,35 @@ TEST(FaultInjection, EveryIoCallOfEveryProgram) {
         }
     }
     std::cout << failure_points << " failure points exercised\n";
+}
+
+// An interrupt at any call: the handler's deletion leaves exactly the files
+// that were there before the run, and the run prints nothing after it.
+TEST(FaultInjection, AnInterruptAtEveryIoCallLeavesNothing) {
+    std::size_t interrupt_points = 0;
+    for (const NamedVariant& program : converter_variants) {
+        for (const auto& [input_title, directory] : inputs_for(program.variant)) {
+            for (const char letter : {'X', 'Q'}) {
+                const std::string answer = std::string(1, letter) + "\n";
+                const RunResult dry = run_once(directory, program.variant, answer, std::nullopt);
+                const std::vector<Call>& calls = dry.platform.calls;
+                for (std::size_t index = 0; index < calls.size(); ++index) {
+                    SCOPED_TRACE(std::string(program.program) + ", " + input_title + ", answer " + letter +
+                                 ", interrupt at call " + std::to_string(index) + " on '" +
+                                 calls[index].name.substr(0, 30) + "'");
+                    FakePlatform platform;
+                    platform.add_file(input_name, directory);
+                    platform.console_input = answer;
+                    platform.interrupt_at = index;
+                    EXPECT_THROW(run(program.variant, {"conv", {"in", "out"}}, platform), test::Interrupted);
+                    ASSERT_EQ(platform.files, (Files{{input_name, file(directory)}}));
+                    ASSERT_EQ(platform.console_output, console_text(calls, 0, index));
+                    ++interrupt_points;
+                }
+            }
+        }
+    }
+    std::cout << interrupt_points << " interrupt points exercised\n";
 }
 
 }  // namespace

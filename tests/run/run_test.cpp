@@ -158,17 +158,62 @@ TEST(Run, ReadsOneHeaderAndTwoHundredEntriesInOrder) {
     EXPECT_EQ(io, expected);
 }
 
-TEST(Run, ShortInputsKeepTheBuffersEarlierBytes) {
-    for (const std::size_t size : std::vector<std::size_t>{0, 100, 250, 300, 250 + 114 * 3 + 40, 250 + 114 * 200 + 7}) {
+// An input that ends early: what it did not deliver is zero bytes, so every
+// entry past its end is an empty one and no entry copies another; after the
+// end nothing more is read, and the warning names what was missing.
+TEST(Run, ShortInputsReadAsZerosWithAWarning) {
+    const ByteVector full = test::varied_directory(EntryVersion::v2_0, 3);
+    struct Case {
+        std::size_t size;
+        std::size_t reads;  // the header's, then one per entry up to the one that meets the end
+    };
+    const std::vector<Case> cases = {
+        {0, 1}, {100, 1}, {250, 2}, {300, 2}, {250 + 114 * 3 + 40, 5}, {23049, 201},
+    };
+    for (const auto& [size, expected_reads] : cases) {
+        SCOPED_TRACE(size);
         FakePlatform platform;
-        ByteVector directory = test::varied_directory(EntryVersion::v2_0, 3);
-        directory.resize(size);
+        const ByteVector directory(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(size));
         platform.add_file("in.dir", directory);
         platform.console_input = "c\n";
         const Result r = run_fake(platform, {"in.dir", "out.fon"});
-        EXPECT_EQ(r.status, ExitStatus::success) << size;
-        EXPECT_EQ(r.files.at("out.fon").bytes, expected_phone_book(directory, conv20a_variant, 'C')) << size;
-        EXPECT_EQ(r.files.at("out.pre").bytes, expected_prefix_file(directory)) << size;
+        EXPECT_EQ(r.status, ExitStatus::success);
+        EXPECT_EQ(r.output, preamble() + full_menu + test::input_ended_early("in.dir", size, 23050));
+        // The last entry the input reaches, and every one after it, hold
+        // nothing but the bytes the input gave.
+        ByteVector zero_padded = directory;
+        zero_padded.resize(23050, 0);
+        EXPECT_EQ(r.files.at("out.fon").bytes, expected_phone_book(zero_padded, conv20a_variant, 'C'));
+        EXPECT_EQ(r.files.at("out.pre").bytes, expected_prefix_file(zero_padded));
+        std::size_t reads = 0;
+        for (const Call& c : r.calls) reads += c.kind == CallKind::read ? 1 : 0;
+        EXPECT_EQ(reads, expected_reads);
+    }
+    // Bytes past a full directory are never read, and a full one has no warning.
+    FakePlatform platform;
+    ByteVector longer = full;
+    longer.resize(full.size() + 500, 0xAB);
+    platform.add_file("in.dir", longer);
+    platform.console_input = "c\n";
+    const Result r = run_fake(platform, {"in.dir", "out.fon"});
+    EXPECT_EQ(r.output, preamble() + full_menu);
+    EXPECT_EQ(r.files.at("out.fon").bytes, expected_phone_book(full, conv20a_variant, 'C'));
+}
+
+// The user removes an output while the run waits at the menu, and another
+// program makes a file of the same name: Quit deletes only what is ours.
+TEST(Run, QuitLeavesAFileThatIsNoLongerOurs) {
+    for (const std::string replaced : {"out.fon", "out.pre"}) {
+        SCOPED_TRACE(replaced);
+        FakePlatform platform;
+        const ByteVector directory = sample_directory();
+        platform.add_file("in.dir", directory);
+        platform.console_input = "q\n";
+        platform.while_waiting = [&](FakePlatform& p) { p.add_file(replaced, test::to_bytes("theirs")); };
+        const Result r = run_fake(platform, {"in", "out"});
+        EXPECT_EQ(r.status, ExitStatus::quit);
+        EXPECT_EQ(r.output, preamble() + full_menu);
+        EXPECT_EQ(r.files, (Files{{"in.dir", file(directory)}, {replaced, file(test::to_bytes("theirs"))}}));
     }
 }
 
