@@ -204,11 +204,32 @@ bool SystemPlatform::exists(const std::string& name) {
 }
 
 std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
+    const std::wstring wide_name = wide(name);
+    const OutputsLocked locked;
+    CreatedOutput* slot = nullptr;
+    for (CreatedOutput& output : created_outputs) {
+        if (output.active == 0) slot = &output;
+    }
+    if (slot == nullptr) {
+        return std::nullopt;
+    }
+    slot->name = name;
     const int fd =
-        ::_wopen(wide(name).c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+        ::_wopen(wide_name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0) {
         return std::nullopt;
     }
+    const std::optional<FileIdentity> identity = identity_of(os_handle(fd));
+    if (!identity) {
+        // Without its identity the file could never be told from another:
+        // it goes again at once.
+        ::_close(fd);
+        ::_wunlink(wide_name.c_str());
+        return std::nullopt;
+    }
+    slot->identity = *identity;
+    slot->handle = fd;
+    slot->active = 1;
     return fd;
 }
 
