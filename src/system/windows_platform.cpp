@@ -123,8 +123,9 @@ void close_and_delete_created_outputs() {
 }
 
 // Ctrl-C, Ctrl-Break and the closing of the console window: the outputs go,
-// nothing more is printed, and the system's own handler then ends the
-// process as these events end it (STATUS_CONTROL_C_EXIT).
+// nothing more is printed, and the process ends as these events end a
+// program (STATUS_CONTROL_C_EXIT). It ends at once, without the C runtime's
+// clean-up, which could wait on a lock that the run's thread holds.
 BOOL WINAPI end_by_interrupt(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
@@ -132,7 +133,8 @@ BOOL WINAPI end_by_interrupt(DWORD event) {
     interrupt_started = true;
     ::EnterCriticalSection(&outputs_lock);  // kept: the run makes no file call again
     close_and_delete_created_outputs();
-    return FALSE;
+    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    return TRUE;
 }
 
 CreatedOutput* created_output_named(const std::string& name) {

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <thread>
@@ -192,6 +193,31 @@ TEST(Interrupts, AFileThatIsNoLongerOursIsLeftAlone) {
             EXPECT_EQ(snapshot(dir.path()), left);
             EXPECT_EQ(r.err, "");
         }
+    }
+}
+
+// The Windows programs under Wine: Ctrl-C sent to their console at the menu
+// (by a helper in the same console) deletes both outputs and ends the
+// program as Ctrl-C ends one. Wine delivers no Ctrl-Break to a process group
+// and has no console window to close, so those two events are not tried.
+TEST(Interrupts, ConsoleCtrlCUnderWine) {
+    const std::string helper = CONSOLE_CTRL_HELPER_PATH;
+    if (program_runner.empty() || helper.empty()) GTEST_SKIP() << "for the Windows programs under a runner";
+    for (const ProgramUnderTest& p : programs_under_test) {
+        SCOPED_TRACE(p.name);
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(varied_directory(p.source_version(), 2)));
+        RunOptions options;
+        options.runner = program_runner;
+        // The helper starts the program by its Windows name; Wine's drive Z:
+        // is the host's root.
+        std::string windows_path = "Z:" + p.path;
+        std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+        const ProcessResult r = run_process(helper, {windows_path}, dir.path(), options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.out, "exit=c000013a fon=0 pre=0\r\n");  // the helper's text-mode output
+        const Snapshot left = snapshot(dir.path());
+        EXPECT_EQ(left.size(), 1u);
     }
 }
 
