@@ -85,6 +85,10 @@ void make_pipe(int fds[2]) {
         for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::signal(signal, SIG_DFL);
     }
     if (options.hide_dev && !hide_dev()) ::_exit(125);
+    for (const std::string& setting : options.environment) {
+        const std::size_t equals = setting.find('=');
+        ::setenv(setting.substr(0, equals).c_str(), setting.substr(equals + 1).c_str(), 1);
+    }
     if (::chdir(working_directory.c_str()) != 0) ::_exit(126);
 
     ::dup2(err[1], 2);

@@ -32,6 +32,8 @@ struct RunOptions {
     // program too (as nohup starts a program); otherwise the program starts
     // with every signal at its default.
     bool keep_ignored_signals = false;
+    // Set in the program's environment, NAME=VALUE each.
+    std::vector<std::string> environment;
     std::optional<std::string> argv0;
     // A program that runs the program (wine), or empty.
     std::string runner;

@@ -196,6 +196,38 @@ TEST(Interrupts, AFileThatIsNoLongerOursIsLeftAlone) {
     }
 }
 
+// Memory that runs out at any allocation of a run: the program may fail, but
+// it never leaves an output behind unless it ended with status 0 and both
+// files complete. A phone-book name too long to be stored inside a string
+// makes the run allocate after the prefix file exists.
+TEST(Interrupts, AFailedAllocationLeavesNoOutput) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime has an allocator of its own";
+    for (const ProgramUnderTest& p : programs_under_test) {
+        SCOPED_TRACE(p.name);
+        const ByteVector directory = varied_directory(p.source_version(), 13);
+        const std::string book = "a-long-phone-book-name.fon";
+        const Snapshot complete = {{book, file_entry(expected_phone_book(directory, p.variant, 'X'))},
+                                   {"a-long-p.pre", file_entry(expected_prefix_file(directory))}};
+        bool converted = false;
+        for (int fail_from = 0; fail_from < 500 && !converted; ++fail_from) {
+            SCOPED_TRACE("allocations fail from call " + std::to_string(fail_from));
+            TempDir dir;
+            write_file(dir.path() / "in.dir", to_string(directory));
+            RunOptions options;
+            options.input = "x\n";
+            options.environment = {std::string("LD_PRELOAD=") + FAILING_ALLOCATION_PRELOAD,
+                                   "VANTEL2LUMARO_FAIL_ALLOCATION_FROM=" + std::to_string(fail_from)};
+            const ProcessResult r = run_process(p.path, {"in.dir", book}, dir.path(), options);
+            Snapshot left = snapshot(dir.path());
+            left.erase("in.dir");
+            converted = r.status == 0;
+            ASSERT_EQ(left, converted ? complete : Snapshot{}) << "status " << r.status;
+        }
+        EXPECT_TRUE(converted) << "no run got through";
+    }
+}
+
 // The Windows programs under Wine: Ctrl-C sent to their console at the menu
 // (by a helper in the same console) deletes both outputs and ends the
 // program as Ctrl-C ends one. Wine delivers no Ctrl-Break to a process group
