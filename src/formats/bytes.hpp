@@ -22,6 +22,11 @@ constexpr void write_le16(MutableBytes bytes, std::size_t offset, std::uint16_t 
     bytes[offset + 1] = static_cast<Byte>(value >> 8);
 }
 
+constexpr std::uint32_t read_le32(Bytes bytes, std::size_t offset) {
+    return static_cast<std::uint32_t>(bytes[offset] | (bytes[offset + 1] << 8) | (bytes[offset + 2] << 16)) |
+           (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
+}
+
 constexpr void write_le32(MutableBytes bytes, std::size_t offset, std::uint32_t value) {
     for (std::size_t i = 0; i < 4; ++i) {
         bytes[offset + i] = static_cast<Byte>((value >> (8 * i)) & 0xFFu);

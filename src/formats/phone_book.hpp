@@ -100,4 +100,41 @@ void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntr
 void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source, std::size_t index,
                    char default_letter, const ProtocolTable& protocols);
 
+// ---- Reading back -----------------------------------------------------------
+
+// A text as a phone-book field holds it: its length byte, and the characters
+// that byte counts, never past the field's room.
+struct StoredText {
+    std::uint8_t length = 0;
+    Text characters;
+
+    // A length byte larger than the room: no fill writes one.
+    bool overlong() const { return length > characters.size(); }
+};
+
+// One phone-book entry read back field by field: the reverse of the fills.
+// The fields a layout lacks stay zero and empty.
+struct BookEntry {
+    PhoneBookLayout layout = PhoneBookLayout::a;
+    StoredText name;
+    StoredText number;
+    StoredText long_text;
+    StoredText short_text_1;
+    StoredText short_text_2;  // layout A only
+    std::uint32_t baud = 0;
+    std::uint16_t data_bits = 0;
+    std::uint16_t stop_bits = 0;
+    Byte parity = 0;
+    Byte selector = 0;  // layout A only
+    std::uint16_t day_number = 0;
+    std::uint16_t carried_word = 0;
+    Byte protocol = 0;
+    Byte duplex = 0;
+    Byte entry_class = 0;   // layout A only
+    Byte entry_number = 0;  // layout B only
+};
+
+// `entry` must hold at least the layout's entry size.
+BookEntry read_book_entry(Bytes entry, PhoneBookLayout layout);
+
 }  // namespace vantel2lumaro

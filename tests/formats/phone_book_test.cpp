@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <string>
@@ -225,6 +226,54 @@ TEST(PhoneBookEntry, RandomSourcesKeepTheLayoutInvariants) {
             ASSERT_EQ(test::broken_layout_invariant(e, p.layout, index, default_letter), std::nullopt) << p.name;
         }
     }
+}
+
+// Reading an entry back gives every value its fill stored, field by field.
+TEST(PhoneBookEntry, ReadingBackGivesWhatTheFillStored) {
+    std::mt19937 random(77);
+    for (int round = 0; round < 2000; ++round) {
+        for (const Program& p : programs) {
+            const ByteVector source_bytes = test::random_bytes(random, p.version == EntryVersion::v2_0 ? 114 : 74);
+            const SourceEntry source = decode_entry(source_bytes, p.version);
+            const char letter = "ACGKORXYZ"[round % 9];
+            const std::size_t index = static_cast<std::size_t>(round % 200);
+            const ByteVector e = fill(p, source_bytes, index, letter);
+            const BookEntry back = read_book_entry(e, p.layout);
+            const bool is_a = p.layout == PhoneBookLayout::a;
+            const auto same_text = [](const StoredText& stored, Text original, std::size_t cap) {
+                const std::size_t length = std::min(original.size(), cap);
+                return stored.length == length && !stored.overlong() &&
+                       std::equal(stored.characters.begin(), stored.characters.end(), original.begin(),
+                                  original.begin() + static_cast<std::ptrdiff_t>(length));
+            };
+            ASSERT_TRUE(same_text(back.name, source.name, 27)) << p.name;
+            ASSERT_TRUE(same_text(back.number, source.number, 19)) << p.name;
+            ASSERT_TRUE(same_text(back.long_text, source.long_text, 14)) << p.name;
+            ASSERT_TRUE(same_text(back.short_text_1, source.short_text_1, is_a ? 8 : 12)) << p.name;
+            ASSERT_TRUE(same_text(back.short_text_2, is_a ? source.short_text_2 : Text{}, 8)) << p.name;
+            ASSERT_EQ(back.baud, baud_rate(source.baud, source.version));
+            ASSERT_EQ(back.data_bits, source.data_bits);
+            ASSERT_EQ(back.stop_bits, source.stop_bits);
+            ASSERT_EQ(back.parity, parity_letter(source.parity));
+            ASSERT_EQ(back.duplex, duplex_letter(source.duplex));
+            ASSERT_EQ(back.protocol, protocol_letter(source.protocol, p.protocols, letter));
+            ASSERT_EQ(back.day_number, day_number_of(source.date));
+            ASSERT_EQ(back.carried_word, source.carried_word);
+            ASSERT_EQ(back.selector, is_a ? character_of_selector(source.version, source.selector) : 0);
+            ASSERT_EQ(back.entry_class, is_a ? class_of_code(source.class_code, p.classes) : 0);
+            ASSERT_EQ(back.entry_number, is_a ? 0 : index + 1);
+        }
+    }
+}
+
+// A length byte past its field's room (which no fill writes) never makes
+// the reading run past the field.
+TEST(PhoneBookEntry, AnOverlongLengthByteStaysInsideItsField) {
+    ByteVector e(119, 'x');
+    e[0] = 200;
+    const BookEntry back = read_book_entry(e, PhoneBookLayout::a);
+    EXPECT_TRUE(back.name.overlong());
+    EXPECT_EQ(back.name.characters.size(), 27u);
 }
 
 }  // namespace
