@@ -24,6 +24,9 @@ public:
     // One character of standard input read as text (a CR right before an LF
     // is dropped); nothing at end of input or on a read error.
     virtual std::optional<Byte> read_char() = 0;
+    // The width in columns of the terminal that standard output goes to, or
+    // nothing when it goes elsewhere (a file, a pipe).
+    virtual std::optional<std::size_t> terminal_width() const = 0;
 };
 
 using FileHandle = int;
@@ -54,6 +57,9 @@ public:
     // names another file or nothing at all: that is left alone and counts as
     // done. False only when the deletion itself fails.
     virtual bool remove_created(const std::string& name) = 0;
+    // The file that create_new made under `name` is finished: from now on
+    // neither an interrupt nor a failure deletes it.
+    virtual void keep_created(const std::string& name) = 0;
 };
 
 class Platform : public Console, public FileSystem {

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -185,6 +186,17 @@ NameEncoding SystemPlatform::name_encoding() const {
     return NameEncoding::utf8;
 }
 
+std::optional<std::size_t> SystemPlatform::terminal_width() const {
+    if (::isatty(standard_output) != 1) {
+        return std::nullopt;
+    }
+    struct winsize size {};
+    if (::ioctl(standard_output, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+        return 80;
+    }
+    return size.ws_col;
+}
+
 bool SystemPlatform::exists(const std::string& name) {
     struct stat status {};
     return ::lstat(name.c_str(), &status) == 0;
@@ -311,6 +323,12 @@ bool SystemPlatform::remove_created(const std::string& name) {
     // another one, and leaves it alone.
     output->active = 0;
     return removed;
+}
+
+void SystemPlatform::keep_created(const std::string& name) {
+    if (CreatedOutput* const output = created_output_named(name)) {
+        output->active = 0;
+    }
 }
 
 void delete_created_outputs() {

@@ -37,4 +37,15 @@ int run_program(const ConverterVariant& variant, int argc, char** argv) {
     return static_cast<int>(status);
 }
 
+int run_tool(int argc, char** argv, ToolMain tool) {
+    if (!prepare_process()) {
+        return 2;
+    }
+    std::set_terminate(end_after_fatal_error);
+    std::vector<std::string> argument_storage;
+    const CommandLine command_line = system_command_line(argc, argv, argument_storage);
+    SystemPlatform platform;
+    return tool(command_line, platform);
+}
+
 }  // namespace vantel2lumaro

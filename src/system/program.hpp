@@ -2,10 +2,16 @@
 // the run, and the exit status for main to return. Each platform defines it.
 #pragma once
 
+#include "run/platform.hpp"
 #include "run/variant.hpp"
 
 namespace vantel2lumaro {
 
 int run_program(const ConverterVariant& variant, int argc, char** argv);
+
+// A program of this project other than the converters: the same set-up,
+// then `tool` with the command line and the platform.
+using ToolMain = int (*)(const CommandLine& command_line, Platform& platform);
+int run_tool(int argc, char** argv, ToolMain tool);
 
 }  // namespace vantel2lumaro

@@ -50,6 +50,7 @@ public:
     void write(std::string_view message) override;
     void flush() override;
     std::optional<Byte> read_char() override;
+    std::optional<std::size_t> terminal_width() const override;
 
     bool exists(const std::string& name) override;
     std::optional<FileHandle> create_new(const std::string& name) override;
@@ -60,6 +61,7 @@ public:
     bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
     bool remove_created(const std::string& name) override;
+    void keep_created(const std::string& name) override;
 
     char path_separator() const override;
     NameEncoding name_encoding() const override;

@@ -194,6 +194,14 @@ NameEncoding SystemPlatform::name_encoding() const {
     return NameEncoding::wtf8;
 }
 
+std::optional<std::size_t> SystemPlatform::terminal_width() const {
+    CONSOLE_SCREEN_BUFFER_INFO info{};
+    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
+        return std::nullopt;
+    }
+    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
+}
+
 bool SystemPlatform::exists(const std::string& name) {
     // GetFileAttributesW sees files, directories and links alike, and finds a
     // name whatever its case, as the file system compares names.
@@ -298,6 +306,13 @@ bool SystemPlatform::remove_created(const std::string& name) {
     const bool removed = delete_if_same(output->name, output->identity);
     output->active = 0;
     return removed;
+}
+
+void SystemPlatform::keep_created(const std::string& name) {
+    const OutputsLocked locked;
+    if (CreatedOutput* const output = created_output_named(name)) {
+        output->active = 0;
+    }
 }
 
 void delete_created_outputs() {

@@ -19,6 +19,7 @@ public:
 
     void write(std::string_view message) override { output += message; }
     void flush() override {}
+    std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
     std::optional<Byte> read_char() override {
         ++reads;
         if (position_ >= input_.size()) return std::nullopt;

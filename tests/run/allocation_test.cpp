@@ -80,6 +80,8 @@ public:
     }
     bool sync(FileHandle) override { return true; }
     bool remove_created(const std::string&) override { return true; }
+    void keep_created(const std::string&) override {}
+    std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
 

@@ -86,6 +86,8 @@ public:
     bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
     bool remove_created(const std::string& name) override;
+    void keep_created(const std::string& name) override { created_.erase(name); }
+    std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
 
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }

@@ -1,0 +1,161 @@
+#include "companion/preview.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <set>
+
+#include "formats/conversions.hpp"
+#include "formats/directory.hpp"
+#include "formats/phone_book.hpp"
+#include "companion/records.hpp"
+
+namespace vantel2lumaro::companion {
+
+namespace {
+
+struct TextPlace {
+    std::string_view field;
+    Text SourceEntry::*text;
+    std::size_t room;  // 0: the layout does not carry it
+};
+
+// Each text's room in the target layout, from the layouts' own fields.
+std::vector<TextPlace> text_places(PhoneBookLayout layout) {
+    if (layout == PhoneBookLayout::a) {
+        return {{"name", &SourceEntry::name, layout_a::name.room},
+                {"number", &SourceEntry::number, layout_a::number.room},
+                {"long_text", &SourceEntry::long_text, layout_a::long_text.room},
+                {"short_text_1", &SourceEntry::short_text_1, layout_a::short_text_1.room},
+                {"short_text_2", &SourceEntry::short_text_2, layout_a::short_text_2.room}};
+    }
+    return {{"name", &SourceEntry::name, layout_b::name.room},
+            {"number", &SourceEntry::number, layout_b::number.room},
+            {"long_text", &SourceEntry::long_text, layout_b::long_text.room},
+            {"short_text_1", &SourceEntry::short_text_1, layout_b::short_text_1.room},
+            {"short_text_2", &SourceEntry::short_text_2, 0}};
+}
+
+// The first code of the class table's last band, which catches every code
+// that no band of its own names.
+std::uint8_t first_fallback_class_code(EntryVersion version) {
+    return version == EntryVersion::v2_0 ? class_bands_2_0.back().first_code : class_bands_1_1b.back().first_code;
+}
+
+std::string quoted(Text text, Encoding encoding) {
+    std::string q(1, '"');
+    q += decode_text(text, encoding);
+    q += '"';
+    return q;
+}
+
+void changes_of_entry(std::size_t position, const SourceEntry& e, const ConverterVariant& variant, Encoding encoding,
+                      std::vector<Change>& changes) {
+    const auto add = [&](std::string_view field, ChangeKind kind, std::string detail) {
+        changes.push_back({position, field, kind, std::move(detail)});
+    };
+    const bool layout_a = variant.phone_book_layout == PhoneBookLayout::a;
+
+    if (variant.protocol_table.letter_of_code[e.protocol] == 0) {
+        const std::optional<char> known = known_protocol_letter(e.protocol);
+        add("protocol", ChangeKind::default_protocol,
+            known ? fmt::format("{} (code {}) has no letter here: takes the default protocol",
+                                protocol_name(*known).value_or(""), e.protocol)
+                  : fmt::format("code {} has no letter: takes the default protocol", e.protocol));
+    }
+    for (const TextPlace& place : text_places(variant.phone_book_layout)) {
+        const Text text = e.*(place.text);
+        if (place.room == 0) {
+            if (!text.empty()) {
+                add(place.field, ChangeKind::not_carried, quoted(text, encoding) + " is not carried by layout B");
+            }
+        } else if (text.size() > place.room) {
+            add(place.field, ChangeKind::text_cut,
+                fmt::format("{} is cut to {} characters, losing {}", quoted(text, encoding), place.room,
+                            quoted(text.subspan(place.room), encoding)));
+        }
+    }
+    if (e.version == EntryVersion::v2_0 && e.baud >= rate_table.size()) {
+        add("speed", ChangeKind::speed_zero, fmt::format("index {} is past the rate table: speed 0", e.baud));
+    }
+    if (!e.date.empty()) {
+        const DateNumbers numbers = read_date_numbers(e.date);
+        if (numbers.count < 3) {
+            add("date", ChangeKind::date_zero, quoted(e.date, encoding) + " gives no month, day and year: day number 0");
+        } else if (numbers.month > 12) {
+            add("date", ChangeKind::month_past_december,
+                fmt::format("{} has the month {}: it counts the whole year", quoted(e.date, encoding), numbers.month));
+        }
+    }
+    if (layout_a) {
+        if (e.class_code >= first_fallback_class_code(e.version)) {
+            add("class", ChangeKind::class_fallback,
+                fmt::format("code {} has no class of its own: class {}", e.class_code,
+                            class_of_code(e.class_code, variant.class_table)));
+        }
+    } else {
+        if (e.class_code != 0) {
+            add("class", ChangeKind::not_carried, fmt::format("code {} is not carried by layout B", e.class_code));
+        }
+        if (e.version == EntryVersion::v2_0 && e.selector != 0) {
+            add("selector", ChangeKind::not_carried, fmt::format("{} is not carried by layout B", e.selector));
+        }
+    }
+    if (e.parity > 4) {
+        add("parity", ChangeKind::parity_unknown, fmt::format("code {} is no known parity: N", e.parity));
+    }
+    if (e.duplex > 1) {
+        add("duplex", ChangeKind::duplex_unknown, fmt::format("code {} is no known duplex: F", e.duplex));
+    }
+}
+
+}  // namespace
+
+std::vector<Change> changes_of_conversion(Bytes directory, const ConverterVariant& variant, Encoding encoding) {
+    std::vector<Change> changes;
+    const std::size_t size = entry_size(variant.source_version);
+    for (std::size_t index = 0; index < directory_entry_count; ++index) {
+        std::vector<Byte> bytes(size, 0);
+        const std::size_t offset = header_size + index * size;
+        for (std::size_t i = 0; i < size && offset + i < directory.size(); ++i) bytes[i] = directory[offset + i];
+        const SourceEntry entry = decode_entry(bytes, variant.source_version);
+        if (entry.name.empty() && entry.number.empty()) continue;
+        changes_of_entry(index + 1, entry, variant, encoding, changes);
+    }
+    return changes;
+}
+
+std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
+                           std::size_t used_entries, bool dos_glyphs) {
+    std::string out = fmt::format("{}: what {} changes in the {} used entries\n\n", for_terminal(file_name), program,
+                                  used_entries);
+    std::size_t last_position = 0;
+    for (const Change& change : changes) {
+        if (change.position != last_position) {
+            out += fmt::format("entry {}\n", change.position);
+            last_position = change.position;
+        }
+        out += fmt::format("  {}: {}\n", change.field, for_terminal(change.detail, dos_glyphs));
+    }
+    if (changes.empty()) out += "Every field of every used entry is carried over unchanged.\n";
+
+    std::set<std::size_t> changed_entries;
+    for (const Change& change : changes) changed_entries.insert(change.position);
+    out += fmt::format("\nSummary: {} of {} used entries change.\n", changed_entries.size(), used_entries);
+    for (const ChangeKindInfo& kind : change_kinds) {
+        std::set<std::size_t> entries;
+        for (const Change& change : changes) {
+            if (change.kind == kind.kind) entries.insert(change.position);
+        }
+        if (!entries.empty()) out += fmt::format("  {} {} {}\n", entries.size(), entries.size() == 1 ? "entry" : "entries", kind.summary);
+    }
+    std::set<std::size_t> defaults;
+    for (const Change& change : changes) {
+        if (change.kind == ChangeKind::default_protocol) defaults.insert(change.position);
+    }
+    out += fmt::format("The letter answered at the menu decides the protocol of {} {}.\n", defaults.size(),
+                       defaults.size() == 1 ? "entry" : "entries");
+    return out;
+}
+
+}  // namespace vantel2lumaro::companion

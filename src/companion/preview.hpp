@@ -1,0 +1,58 @@
+// `preview`: what a conversion will change, entry by entry, before it runs:
+// every field that the chosen converter cannot carry over unchanged.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "companion/code_pages.hpp"
+#include "formats/bytes.hpp"
+#include "run/variant.hpp"
+
+namespace vantel2lumaro::companion {
+
+enum class ChangeKind {
+    default_protocol,  // a protocol code without a letter in the target's table
+    text_cut,          // a text longer than its field's room
+    speed_zero,        // a speed index past the rate table
+    date_zero,         // a date that does not give three numbers
+    month_past_december,
+    class_fallback,    // a class code in the class table's catch-all band
+    parity_unknown,    // a parity code that is no known one: N
+    duplex_unknown,    // a duplex code that is no known one: F
+    not_carried,       // a field the target layout has no place for
+};
+
+struct ChangeKindInfo {
+    ChangeKind kind;
+    std::string_view summary;  // how the summary counts it
+};
+
+inline constexpr std::array<ChangeKindInfo, 9> change_kinds = {{
+    {ChangeKind::default_protocol, "take the default protocol"},
+    {ChangeKind::text_cut, "have a text cut to its room"},
+    {ChangeKind::speed_zero, "get the speed 0"},
+    {ChangeKind::date_zero, "get the day number 0"},
+    {ChangeKind::month_past_december, "have a month above 12"},
+    {ChangeKind::class_fallback, "take the fallback class"},
+    {ChangeKind::parity_unknown, "have an unknown parity code"},
+    {ChangeKind::duplex_unknown, "have an unknown duplex code"},
+    {ChangeKind::not_carried, "lose a field the layout does not carry"},
+}};
+
+struct Change {
+    std::size_t position;  // from 1, as `show` counts
+    std::string_view field;
+    ChangeKind kind;
+    std::string detail;  // UTF-8, with texts as decode_text gives them
+};
+
+std::vector<Change> changes_of_conversion(Bytes directory, const ConverterVariant& variant, Encoding encoding);
+
+std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
+                           std::size_t used_entries, bool dos_glyphs);
+
+}  // namespace vantel2lumaro::companion

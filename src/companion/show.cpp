@@ -1,0 +1,212 @@
+#include "companion/show.hpp"
+
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <functional>
+#include <numeric>
+
+namespace vantel2lumaro::companion {
+
+std::size_t display_width(std::string_view text) {
+    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+}
+
+namespace {
+
+bool starts_character(char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+}
+
+// The first `columns` columns of the text, the last one an ellipsis when
+// anything is cut.
+std::string cut_to(const std::string& text, std::size_t columns) {
+    if (display_width(text) <= columns) return text;
+    std::size_t kept = 0;
+    std::size_t at = 0;
+    while (at < text.size() && kept + 1 < columns) {
+        ++at;
+        while (at < text.size() && !starts_character(text[at])) ++at;
+        ++kept;
+    }
+    return text.substr(0, at) + "\u2026";
+}
+
+constexpr std::size_t column_gap = 2;
+constexpr std::size_t narrowest_cut_column = 4;
+
+}  // namespace
+
+std::string render_table(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows,
+                         std::optional<std::size_t> width) {
+    std::vector<std::size_t> widths(headings.size());
+    for (std::size_t c = 0; c < headings.size(); ++c) {
+        widths[c] = display_width(headings[c]);
+        for (const auto& row : rows) widths[c] = std::max(widths[c], display_width(row[c]));
+    }
+    if (width) {
+        const auto total = [&] {
+            return std::accumulate(widths.begin(), widths.end(), std::size_t{0}) + column_gap * (widths.size() - 1);
+        };
+        while (total() > *width) {
+            const auto widest = std::max_element(widths.begin(), widths.end());
+            if (*widest <= narrowest_cut_column) break;
+            --*widest;
+        }
+    }
+    std::string out;
+    const auto line = [&](const std::vector<std::string>& cells) {
+        std::string text;
+        for (std::size_t c = 0; c < cells.size(); ++c) {
+            const std::string cell = cut_to(cells[c], widths[c]);
+            const bool last = c + 1 == cells.size();
+            text += last ? cell : fmt::format("{:<{}}", cell, widths[c] + column_gap);
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
+        out += text;
+        out += '\n';
+    };
+    line(headings);
+    for (const auto& row : rows) line(row);
+    return out;
+}
+
+namespace {
+
+std::string safe(const Record& r, std::string_view key, bool glyphs) {
+    return for_terminal(r.text(key), glyphs);
+}
+
+// A value whose code has no meaning of its own shows the code.
+std::string or_code(const Record& r, std::string_view key, std::string_view code_key, bool glyphs) {
+    const std::string value = r.text(key);
+    return value.empty() && !std::holds_alternative<std::string>(*r.find(key))
+               ? "code " + safe(r, code_key, glyphs)
+               : for_terminal(value, glyphs);
+}
+
+std::string line_settings(const Record& r, bool glyphs) {
+    std::string parity;
+    if (const auto code = r.number("parity_code")) {
+        parity = *code < 5 ? std::string(1, "NOEMS"[*code]) : "?";
+    } else {
+        parity = safe(r, "parity_code", glyphs);
+    }
+    std::string text = r.text("data_bits") + parity + r.text("stop_bits");
+    if (parity == "?") text += " (parity " + r.text("parity_code") + ")";
+    return text;
+}
+
+struct Column {
+    std::string_view heading;
+    std::function<std::string(const Record&, bool glyphs)> cell;
+};
+
+// A column that shows one field as it is.
+Column plain(std::string_view heading, std::string_view key) {
+    return {heading, [key](const Record& r, bool glyphs) { return safe(r, key, glyphs); }};
+}
+
+Column coded(std::string_view heading, std::string_view key, std::string_view code_key) {
+    return {heading, [key, code_key](const Record& r, bool glyphs) { return or_code(r, key, code_key, glyphs); }};
+}
+
+std::string speed_cell(const Record& r, bool g) {
+    return std::holds_alternative<std::monostate>(*r.find("speed")) ? "index " + r.text("baud") : safe(r, "speed", g);
+}
+
+const std::vector<Column> directory_columns_2_0 = {
+    plain("#", "position"),
+    plain("name", "name"),
+    plain("number", "number"),
+    {"speed", speed_cell},
+    {"line", line_settings},
+    coded("duplex", "duplex", "duplex_code"),
+    coded("protocol", "protocol", "protocol_code"),
+    plain("class", "class_code"),
+    plain("date", "date"),
+    plain("short_text_1", "short_text_1"),
+    plain("long_text", "long_text"),
+    plain("short_text_2", "short_text_2"),
+    plain("selector", "selector"),
+};
+
+const std::vector<Column> book_columns_a = {
+    plain("#", "position"),
+    plain("name", "name"),
+    plain("number", "number"),
+    plain("speed", "speed"),
+    {"line", line_settings},
+    coded("duplex", "duplex", "duplex_code"),
+    coded("protocol", "protocol", "protocol_code"),
+    plain("class", "class"),
+    plain("date", "date"),
+    plain("day_number", "day_number"),
+    plain("short_text_1", "short_text_1"),
+    plain("short_text_2", "short_text_2"),
+    plain("long_text", "long_text"),
+    plain("selector", "selector"),
+};
+
+std::vector<Column> columns_of(FileKind kind) {
+    std::vector<Column> columns = is_directory(kind) ? directory_columns_2_0 : book_columns_a;
+    const auto drop = [&](std::string_view heading) {
+        std::erase_if(columns, [&](const Column& c) { return c.heading == heading; });
+    };
+    if (kind == FileKind::dir11) {
+        for (const auto heading : {"long_text", "short_text_2", "selector"}) drop(heading);
+    }
+    if (kind == FileKind::book_b) {
+        for (const auto heading : {"class", "short_text_2", "selector"}) drop(heading);
+        columns.push_back(plain("entry_number", "entry_number"));
+    }
+    return columns;
+}
+
+}  // namespace
+
+std::string show_document(const std::string& file_name, const Document& document, const ShowOptions& options) {
+    const KindInfo& info = info_of(document.kind);
+    const std::string name = for_terminal(file_name);
+    std::string out;
+    if (document.kind == FileKind::prefix) {
+        out += fmt::format("{}: {}, {} lines\n\n", name, info.description, document.entries.size());
+        std::vector<std::vector<std::string>> rows;
+        for (const Record& line : document.entries) {
+            rows.push_back({line.text("position"), for_terminal(line.text("text"), options.dos_glyphs)});
+        }
+        return out + render_table({"#", "text"}, rows, options.width);
+    }
+
+    const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
+    out += fmt::format("{}: {}, {} of {} entries used\n", name, info.description, used, document.entries.size());
+    if (document.file_size < info.full_size) {
+        out += fmt::format("{} ends after {} of {} bytes; the missing part is shown as empty.\n", name,
+                           document.file_size, info.full_size);
+    }
+    if (!document.header.empty()) {
+        out += "\nHeader strings\n";
+        std::vector<std::vector<std::string>> rows;
+        for (std::size_t i = 0; i < document.header.size(); ++i) {
+            rows.push_back({std::to_string(i + 1), for_terminal(document.header[i], options.dos_glyphs)});
+        }
+        out += render_table({"#", "text"}, rows, options.width);
+    }
+    out += "\n";
+    const std::vector<Column> columns = columns_of(document.kind);
+    std::vector<std::string> headings;
+    for (const Column& c : columns) headings.emplace_back(c.heading);
+    std::vector<std::vector<std::string>> rows;
+    for (std::size_t i = 0; i < document.entries.size(); ++i) {
+        if (!options.all_entries && !document.used[i]) continue;
+        std::vector<std::string> row;
+        for (const Column& c : columns) row.push_back(c.cell(document.entries[i], options.dos_glyphs));
+        rows.push_back(std::move(row));
+    }
+    if (rows.empty()) return out + "No entry is used (--all lists all 200).\n";
+    return out + render_table(headings, rows, options.width);
+}
+
+}  // namespace vantel2lumaro::companion
