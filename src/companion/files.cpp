@@ -40,7 +40,7 @@ bool is_prefix_file(Bytes file) {
 
 std::optional<FileKind> recognise(Bytes file) {
     for (const KindInfo& info : file_kinds) {
-        if (info.full_size == file.size()) return info.kind;
+        if (info.full_size != 0 && info.full_size == file.size()) return info.kind;
     }
     if (is_prefix_file(file)) return FileKind::prefix;
     return std::nullopt;

@@ -28,19 +28,19 @@ enum class ChangeKind {
 
 struct ChangeKindInfo {
     ChangeKind kind;
-    std::string_view summary;  // how the summary counts it
+    std::string_view summary;  // "N entries ..." in the summary
 };
 
 inline constexpr std::array<ChangeKindInfo, 9> change_kinds = {{
-    {ChangeKind::default_protocol, "take the default protocol"},
-    {ChangeKind::text_cut, "have a text cut to its room"},
-    {ChangeKind::speed_zero, "get the speed 0"},
-    {ChangeKind::date_zero, "get the day number 0"},
-    {ChangeKind::month_past_december, "have a month above 12"},
-    {ChangeKind::class_fallback, "take the fallback class"},
-    {ChangeKind::parity_unknown, "have an unknown parity code"},
-    {ChangeKind::duplex_unknown, "have an unknown duplex code"},
-    {ChangeKind::not_carried, "lose a field the layout does not carry"},
+    {ChangeKind::default_protocol, "with the default protocol"},
+    {ChangeKind::text_cut, "with a text cut to its room"},
+    {ChangeKind::speed_zero, "with the speed 0"},
+    {ChangeKind::date_zero, "with the day number 0"},
+    {ChangeKind::month_past_december, "with a month above 12"},
+    {ChangeKind::class_fallback, "with the fallback class"},
+    {ChangeKind::parity_unknown, "with an unknown parity code"},
+    {ChangeKind::duplex_unknown, "with an unknown duplex code"},
+    {ChangeKind::not_carried, "with a field the layout does not carry"},
 }};
 
 struct Change {

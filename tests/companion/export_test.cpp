@@ -1,0 +1,134 @@
+// Exports carry every text exactly and every field under its own name.
+#include "companion/export.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <string>
+#include <vector>
+
+#include "support/directory_builder.hpp"
+
+namespace vantel2lumaro::companion {
+namespace {
+
+using test::ByteVector;
+using test::EntryFields;
+
+// A directory whose two entries hold the texts that CSV and JSON must carry.
+ByteVector awkward_directory() {
+    return test::make_directory(
+        test::make_header({"ATDT", "a,b", "say \"hi\"", "", "", "", "", "", "", ""}),
+        {test::make_entry(EntryVersion::v2_0, {.name = "Comma, Inc.", .number = "555 \"1\"", .baud = 4,
+                                               .short_text_1 = "two\r\nlns", .date = "1/2/91", .protocol = 17,
+                                               .long_text = "Caf\x82 \xC9\xCD\xBB"}),
+         test::make_entry(EntryVersion::v2_0, {.name = "\x1b[31mred", .number = "1", .baud = 40, .parity = 9,
+                                               .duplex = 7, .protocol = 3})});
+}
+
+// A small RFC 4180 reader of our own, to read the export back.
+std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
+    std::vector<std::vector<std::string>> rows(1);
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            rows.back().push_back(field);
+            field.clear();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            rows.back().push_back(field);
+            field.clear();
+            rows.emplace_back();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    rows.pop_back();  // after the last CR LF
+    return rows;
+}
+
+TEST(Export, CsvReadsBackToEveryText) {
+    const Document document = read_document(awkward_directory(), FileKind::dir20, Encoding::cp437);
+    const auto rows = parse_csv(export_csv(document, false));
+    ASSERT_EQ(rows.size(), 3u);  // the header row and the two used entries
+    const auto column = [&](const std::string& key) {
+        return static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), key) - rows[0].begin());
+    };
+    EXPECT_EQ(rows[1][column("name")], "Comma, Inc.");
+    EXPECT_EQ(rows[1][column("number")], "555 \"1\"");
+    EXPECT_EQ(rows[1][column("short_text_1")], "two\r\nlns");
+    EXPECT_EQ(rows[1][column("long_text")], "Caf\u00e9 \u2554\u2550\u2557");
+    EXPECT_EQ(rows[1][column("protocol")], "ZMODEM");
+    EXPECT_EQ(rows[1][column("protocol_code")], "17");
+    // Data is data: the escape sequence is kept exactly, as characters.
+    EXPECT_EQ(rows[2][column("name")], "\x1b[31mred");
+    EXPECT_EQ(rows[2][column("speed")], "");  // index 40 is past the rate table
+    EXPECT_EQ(rows[2][column("baud")], "40");
+    EXPECT_EQ(rows[2][column("parity")], "");
+    EXPECT_EQ(rows[2][column("parity_code")], "9");
+    for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
+}
+
+TEST(Export, JsonParsesBackToEveryField) {
+    const Document document = read_document(awkward_directory(), FileKind::dir20, Encoding::cp437);
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(export_json("in.dir", document, false));
+    EXPECT_EQ(json["kind"], "dir20");
+    EXPECT_EQ(json["header"][1], "a,b");
+    EXPECT_EQ(json["header"][2], "say \"hi\"");
+    ASSERT_EQ(json["entries"].size(), 2u);
+    const nlohmann::ordered_json& first = json["entries"][0];
+    EXPECT_EQ(first["position"], 1);
+    EXPECT_EQ(first["name"], "Comma, Inc.");
+    EXPECT_EQ(first["speed"], 9600);
+    EXPECT_EQ(first["date"], "1/2/91");
+    EXPECT_EQ(first["long_text"], "Caf\u00e9 \u2554\u2550\u2557");
+    const nlohmann::ordered_json& second = json["entries"][1];
+    EXPECT_EQ(second["name"], "\x1b[31mred");
+    EXPECT_TRUE(second["speed"].is_null());
+    EXPECT_TRUE(second["protocol"].is_null());
+    EXPECT_EQ(second["protocol_code"], 3);
+    EXPECT_EQ(second["duplex_code"], 7);
+    // The same keys in the same order as the CSV header row.
+    const auto rows = parse_csv(export_csv(document, false));
+    std::vector<std::string> keys;
+    for (const auto& item : first.items()) keys.push_back(item.key());
+    EXPECT_EQ(keys, rows[0]);
+}
+
+TEST(Export, JsonLinesHoldOneEntryEach) {
+    const Document document = read_document(awkward_directory(), FileKind::dir20, Encoding::cp437);
+    const std::string lines = export_jsonl(document, true);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 200);
+    EXPECT_EQ(nlohmann::json::parse(lines.substr(0, lines.find('\n')))["name"], "Comma, Inc.");
+}
+
+TEST(Export, RawTextsAreTheBytesWrittenOut) {
+    const Document document = read_document(awkward_directory(), FileKind::dir20, Encoding::raw);
+    const nlohmann::json json = nlohmann::json::parse(export_json("in.dir", document, false));
+    EXPECT_EQ(json["entries"][0]["long_text"], "Caf\\x82 \\xc9\\xcd\\xbb");
+    EXPECT_EQ(json["entries"][1]["name"], "\\x1b[31mred");
+}
+
+TEST(Export, CsvFieldsAreQuotedOnlyWhenTheyMustBe) {
+    EXPECT_EQ(csv_field("plain text"), "plain text");
+    EXPECT_EQ(csv_field("a,b"), "\"a,b\"");
+    EXPECT_EQ(csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(csv_field("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(csv_field(""), "");
+}
+
+}  // namespace
+}  // namespace vantel2lumaro::companion
