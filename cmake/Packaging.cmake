@@ -2,9 +2,9 @@
 include(GNUInstallDirs)
 
 if(WIN32)
-    # A folder to unpack anywhere: the four programs beside the README and
-    # the licence.
-    install(TARGETS ${VANTEL2LUMARO_PROGRAMS} RUNTIME DESTINATION .)
+    # A folder to unpack anywhere: the programs beside the README and the
+    # licence.
+    install(TARGETS ${VANTEL2LUMARO_INSTALLED_PROGRAMS} RUNTIME DESTINATION .)
     install(FILES README.md LICENSE DESTINATION .)
     set(CPACK_PACKAGE_NAME vantel2lumaro)
     set(CPACK_PACKAGE_FILE_NAME vantel2lumaro-${PROJECT_VERSION}-windows-x86_64)
@@ -14,12 +14,12 @@ if(WIN32)
     return()
 endif()
 
-install(TARGETS ${VANTEL2LUMARO_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS ${VANTEL2LUMARO_INSTALLED_PROGRAMS} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # What dh_strip does beyond a plain strip: drop the compilers' notes.
 option(VANTEL2LUMARO_STRIP_NOTES "Remove the .comment and .note sections of installed programs" OFF)
 if(VANTEL2LUMARO_STRIP_NOTES AND CMAKE_STRIP)
-    foreach(program IN LISTS VANTEL2LUMARO_PROGRAMS)
+    foreach(program IN LISTS VANTEL2LUMARO_INSTALLED_PROGRAMS)
         install(CODE "execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
             \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/${program}\" COMMAND_ERROR_IS_FATAL ANY)")
     endforeach()
@@ -29,6 +29,8 @@ endif()
 set(VANTEL2LUMARO_DATE 2026-12-22)
 set(VANTEL2LUMARO_MAN_PAGE ${PROJECT_BINARY_DIR}/man/conv20a.1)
 configure_file(man/conv20a.1.in ${VANTEL2LUMARO_MAN_PAGE} @ONLY)
+set(VANTEL2LUMARO_COMPANION_MAN_PAGE ${PROJECT_BINARY_DIR}/man/vantel2lumaro.1)
+configure_file(man/vantel2lumaro.1.in ${VANTEL2LUMARO_COMPANION_MAN_PAGE} @ONLY)
 find_program(GZIP gzip)
 if(GZIP)
     set(man_gz ${PROJECT_BINARY_DIR}/man/conv20a.1.gz)
@@ -36,14 +38,19 @@ if(GZIP)
         COMMAND ${GZIP} -9n -c ${VANTEL2LUMARO_MAN_PAGE} > ${man_gz}
         DEPENDS ${VANTEL2LUMARO_MAN_PAGE}
         COMMENT "Compressing the manual page")
+    set(companion_man_gz ${PROJECT_BINARY_DIR}/man/vantel2lumaro.1.gz)
+    add_custom_command(OUTPUT ${companion_man_gz}
+        COMMAND ${GZIP} -9n -c ${VANTEL2LUMARO_COMPANION_MAN_PAGE} > ${companion_man_gz}
+        DEPENDS ${VANTEL2LUMARO_COMPANION_MAN_PAGE}
+        COMMENT "Compressing the companion's manual page")
     set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
     add_custom_command(OUTPUT ${changelog_gz}
         COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/CHANGELOG > ${changelog_gz}
         DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG
         COMMENT "Compressing the changelog")
-    add_custom_target(compressed_docs ALL DEPENDS ${man_gz} ${changelog_gz})
+    add_custom_target(compressed_docs ALL DEPENDS ${man_gz} ${companion_man_gz} ${changelog_gz})
 
-    install(FILES ${man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${man_gz} ${companion_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # The other three names lead to the same page.
     foreach(program IN ITEMS conv11a conv20b conv11b)
         set(link ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
@@ -52,7 +59,7 @@ if(GZIP)
     endforeach()
     install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
-    install(FILES ${VANTEL2LUMARO_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+    install(FILES ${VANTEL2LUMARO_MAN_PAGE} ${VANTEL2LUMARO_COMPANION_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     install(FILES CHANGELOG DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 install(FILES README.md copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})

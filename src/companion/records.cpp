@@ -149,7 +149,8 @@ Record record_of_book_entry(std::size_t index, const BookEntry& e, Encoding enco
     }
     r.fields.push_back({"long_text", stored(e.long_text)});
     r.fields.push_back({"day_number", number(e.day_number)});
-    r.fields.push_back({"date", calendar_date(e.day_number)});
+    // Day 0 is what a conversion gives an entry without a date.
+    r.fields.push_back({"date", none_unless(e.day_number != 0, calendar_date(e.day_number))});
     r.fields.push_back({"carried_word", number(e.carried_word)});
     r.fields.push_back({"protocol", protocol_of_letter(e.protocol)});
     r.fields.push_back({"protocol_code", byte_text(e.protocol, encoding)});

@@ -21,6 +21,7 @@ inline const std::string conv20a_path = CONV20A_PATH;
 inline const std::string conv11a_path = CONV11A_PATH;
 inline const std::string conv20b_path = CONV20B_PATH;
 inline const std::string conv11b_path = CONV11B_PATH;
+inline const std::string companion_path = VANTEL2LUMARO_PATH;
 
 // The four programs with what a test expects of each. The sizes are written
 // out from the formats, not taken from the code.

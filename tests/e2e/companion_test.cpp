@@ -1,0 +1,326 @@
+// vantel2lumaro, the companion program, end to end: each command's exact
+// output on the samples, its errors with their messages and statuses, the
+// round trip from every converter through `check`, `convert` against the
+// converters' own bytes, CSV read back by an independent reader. Every run
+// leaves its inputs as they were and writes no file unless -o names a new one.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "e2e/e2e_support.hpp"
+#include "support/conversion_oracle.hpp"
+
+namespace vantel2lumaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path samples = SAMPLES_DIR;
+const fs::path golden = GOLDEN_DIR;
+
+// A folder with the two sample directories, where a test converts them and
+// adds the files it needs.
+class Workspace {
+public:
+    Workspace() {
+        fs::copy_file(samples / "vantel.dir", dir_.path() / "vantel.dir");
+        fs::copy_file(samples / "vantel11.dir", dir_.path() / "vantel11.dir");
+    }
+    const fs::path& path() const { return dir_.path(); }
+
+    // Converts with a converter, as a user would.
+    void convert_with(const ProgramUnderTest& p, const std::string& input, const std::string& book, char letter) {
+        RunOptions options;
+        options.input = std::string(1, letter) + "\n";
+        options.runner = program_runner;
+        const ProcessResult r = run_process(p.path, {input, book}, dir_.path(), options);
+        ASSERT_EQ(r.status, 0) << r.out;
+    }
+
+private:
+    TempDir dir_;
+};
+
+// Runs the companion in `dir`: the result, and a check that nothing in the
+// folder changed but `new_entries`.
+ProcessResult companion(const std::vector<std::string>& arguments, const fs::path& dir,
+                        const Snapshot& new_entries = {}, const std::string& input = "") {
+    const Snapshot before = snapshot(dir);
+    RunOptions options;
+    options.input = input;
+    options.runner = program_runner;
+    const ProcessResult r = run_process(companion_path, arguments, dir, options);
+    Snapshot expected = before;
+    for (const auto& [name, entry] : new_entries) expected[name] = entry;
+    EXPECT_TRUE(snapshot(dir) == expected) << "the files after the run differ from those expected";
+    return r;
+}
+
+std::string sample_name(const ProgramUnderTest& p) {
+    return p.version == "2.0" ? "vantel.dir" : "vantel11.dir";
+}
+
+// Each command's whole output on the samples, against the golden files.
+TEST(Companion, OutputOnTheSamples) {
+    Workspace work;
+    work.convert_with(programs_under_test[0], "vantel.dir", "book-a", 'Z');
+    work.convert_with(programs_under_test[3], "vantel11.dir", "book-b", 'C');
+    struct Case {
+        std::vector<std::string> arguments;
+        std::string golden_file;
+    };
+    const std::vector<Case> cases = {
+        {{"what", "vantel.dir", "vantel11.dir", "book-a.fon", "book-a.pre", "book-b.fon"}, "what.txt"},
+        {{"show", "vantel.dir"}, "show-vantel.txt"},
+        {{"show", "vantel11.dir"}, "show-vantel11.txt"},
+        {{"show", "book-a.fon", "book-a.pre"}, "show-book-a.txt"},
+        {{"show", "book-b.fon"}, "show-book-b.txt"},
+        {{"export", "vantel.dir"}, "export-vantel.csv"},
+        {{"export", "--format", "json", "vantel11.dir"}, "export-vantel11.json"},
+        {{"export", "--format", "jsonl", "book-a.fon"}, "export-book-a.jsonl"},
+        {{"preview", "vantel.dir"}, "preview-vantel-a.txt"},
+        {{"preview", "--layout", "b", "vantel11.dir"}, "preview-vantel11-b.txt"},
+        {{"check", "vantel.dir", "book-a.fon", "book-a.pre"}, "check-book-a.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.golden_file);
+        const ProcessResult r = companion(c.arguments, work.path());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_TRUE(r.out == read_file(golden / c.golden_file)) << r.out;
+    }
+}
+
+TEST(Companion, ErrorsAndStatuses) {
+    Workspace work;
+    write_file(work.path() / "odd.bin", std::string(1234, 'x'));
+    write_file(work.path() / "taken.csv", "mine");
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        std::string error;  // the start of standard error
+    };
+    const std::vector<Case> cases = {
+        {{"what", "odd.bin"}, 2, "vantel2lumaro: odd.bin: 1234 bytes is no file of a known kind"},
+        {{"show", "missing.dir"}, 2, "vantel2lumaro: missing.dir: cannot be read\n"},
+        {{"export", "--format", "json", "-o", "taken.csv", "vantel.dir"}, 2,
+         "vantel2lumaro: taken.csv: exists already; it is left as it is\n"},
+        {{"preview", "vantel.dir", "--as", "book-a"}, 2,
+         "vantel2lumaro: vantel.dir: is a Lumaro phone book, layout A, not a dialing directory\n"},
+        {{"convert", "--layout", "a", "--protocol", "q", "vantel.dir"}, 2,
+         "vantel2lumaro: --protocol takes one letter of the default-protocol menu, not \"q\"\n"},
+        {{"convert", "--layout", "a", "--protocol", "x", "-o", "nowhere", "vantel.dir"}, 2,
+         "vantel2lumaro: nowhere: no such folder\n"},
+        {{"check", "vantel.dir", "vantel11.dir"}, 2,
+         "vantel2lumaro: vantel11.dir: is no phone book (23800 bytes for layout A, 23600 for B)\n"},
+        {{"show", "--encoding", "latin1", "vantel.dir"}, 2, "--encoding: latin1 not in"},
+        {{"frobnicate"}, 2, "A subcommand is required"},
+        {{}, 2, "A subcommand is required"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.empty() ? std::string("no arguments") : c.arguments[0]);
+        const ProcessResult r = companion(c.arguments, work.path());
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.err.substr(0, c.error.size()), c.error) << r.err;
+        EXPECT_EQ(r.out, "");
+    }
+    const ProcessResult version = companion({"--version"}, work.path());
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, "vantel2lumaro " VANTEL2LUMARO_VERSION "\n");
+    for (const std::string command : {"", "what", "show", "export", "preview", "convert", "check"}) {
+        const ProcessResult help = companion(command.empty() ? std::vector<std::string>{"--help"}
+                                                             : std::vector<std::string>{command, "-h"},
+                                             work.path());
+        EXPECT_EQ(help.status, 0) << command;
+        EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
+        EXPECT_EQ(help.err, "") << command;
+    }
+}
+
+TEST(Companion, ShortFilesReadWithAs) {
+    Workspace work;
+    std::string directory = read_file(work.path() / "vantel.dir");
+    write_file(work.path() / "cut.dir", directory.substr(0, 250 + 114 * 3 + 20));
+    const ProcessResult unknown = companion({"show", "cut.dir"}, work.path());
+    EXPECT_EQ(unknown.status, 2);
+    const ProcessResult r = companion({"show", "--as", "dir20", "cut.dir"}, work.path());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_NE(r.out.find("cut.dir ends after 612 of 23050 bytes; the missing part is shown as empty.\n"),
+              std::string::npos)
+        << r.out;
+    EXPECT_NE(r.out.find("4 of 200 entries used"), std::string::npos) << r.out;
+    // Standard input as the file.
+    const ProcessResult piped = companion({"what", "-"}, work.path(), {}, directory);
+    EXPECT_EQ(piped.out, "-: dir20 (Vantel 2.0 dialing directory)\n");
+}
+
+// Every sample through every converter, then checked.
+TEST(Companion, RoundTripThroughEveryConverter) {
+    for (const ProgramUnderTest& p : programs_under_test) {
+        SCOPED_TRACE(p.name);
+        Workspace work;
+        work.convert_with(p, sample_name(p), "out", 'A');
+        const ProcessResult same = companion({"check", sample_name(p), "out.fon", "out.pre"}, work.path());
+        EXPECT_EQ(same.status, 0) << same.out << same.err;
+        EXPECT_NE(same.out.find("default protocol A (inferred"), std::string::npos) << same.out;
+
+        // One byte changed: in a text, in a letter, in a number field.
+        const std::string book = read_file(work.path() / "out.fon");
+        const bool is_a = p.book_entry_size == 119;
+        struct Change {
+            std::size_t offset;  // in entry 2
+            std::string field;
+        };
+        for (const Change& change : {Change{3, "name"}, Change{is_a ? 69u : 56u, "parity"},
+                                     Change{is_a ? 91u : 79u, "carried_word"}}) {
+            std::string changed = book;
+            changed[p.book_entry_size + change.offset] ^= 0x02;
+            write_file(work.path() / "changed.fon", changed);
+            const ProcessResult r = companion({"check", sample_name(p), "changed.fon"}, work.path());
+            EXPECT_EQ(r.status, 1) << change.field;
+            EXPECT_NE(r.out.find("entry 2:\n  " + change.field + ": expected "), std::string::npos) << r.out;
+        }
+        // Another letter at the menu: still exactly a conversion.
+        work.convert_with(p, sample_name(p), "other", 'Y');
+        const ProcessResult other = companion({"check", sample_name(p), "other.fon"}, work.path());
+        EXPECT_EQ(other.status, 0);
+        EXPECT_NE(other.out.find("default protocol Y (inferred"), std::string::npos);
+        const ProcessResult given = companion({"check", "--protocol", "a", sample_name(p), "other.fon"}, work.path());
+        EXPECT_EQ(given.status, 1);
+    }
+}
+
+TEST(Companion, ConvertManyAsTheConvertersDo) {
+    Workspace work;
+    fs::create_directory(work.path() / "books");
+    write_file(work.path() / "wrong.dir", std::string(100, '\0'));
+    fs::copy_file(work.path() / "vantel.dir", work.path() / "again.dir");
+    write_file(work.path() / "books" / "again.pre", "already here");
+    const ProcessResult r =
+        companion({"convert", "--layout", "a", "--protocol", "z", "-o", "books", "vantel.dir", "vantel11.dir",
+                   "wrong.dir", "again.dir"},
+                  work.path(),
+                  {{"books/vantel.fon", file_entry(expected_phone_book(to_bytes(read_file(work.path() / "vantel.dir")),
+                                                                       conv20a_variant, 'Z'))},
+                   {"books/vantel.pre", file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel.dir"))))},
+                   {"books/vantel11.fon",
+                    file_entry(expected_phone_book(to_bytes(read_file(work.path() / "vantel11.dir")), conv11a_variant,
+                                                   'Z'))},
+                   {"books/vantel11.pre",
+                    file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel11.dir"))))}});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "");
+    const char separator = program_runner.empty() ? '/' : '\\';
+    const std::string books = std::string("books") + separator;
+    EXPECT_EQ(r.out, "vantel.dir: wrote " + books + "vantel.fon and " + books + "vantel.pre (conv20a, default protocol Z)\n"
+                     "vantel11.dir: wrote " + books + "vantel11.fon and " + books + "vantel11.pre (conv11a, default protocol Z)\n"
+                     "wrong.dir: not converted: 100 bytes is no dialing directory (23050 bytes for 2.0, 15050 for 1.1b)\n"
+                     "again.dir: not converted: " + books + "again.fon or " + books + "again.pre exists already\n"
+                     "2 converted, 2 not converted.\n");
+
+    // The converters themselves give the same bytes.
+    work.convert_with(programs_under_test[0], "vantel.dir", "direct", 'Z');
+    EXPECT_TRUE(read_file(work.path() / "direct.fon") == read_file(work.path() / "books" / "vantel.fon"));
+    EXPECT_TRUE(read_file(work.path() / "direct.pre") == read_file(work.path() / "books" / "vantel.pre"));
+
+    // conv20b's menu has no K: the 2.0 directory is refused, the 1.1b one
+    // (conv11b offers K) converted beside itself.
+    const ProcessResult k = companion({"convert", "--layout", "b", "--protocol", "K", "vantel.dir", "vantel11.dir"},
+                                      work.path(),
+                                      {{"vantel11.fon", file_entry(expected_phone_book(
+                                                            to_bytes(read_file(work.path() / "vantel11.dir")),
+                                                            conv11b_variant, 'K'))},
+                                       {"vantel11.pre", file_entry(expected_prefix_file(
+                                                            to_bytes(read_file(work.path() / "vantel11.dir"))))}});
+    EXPECT_EQ(k.status, 2);
+    EXPECT_NE(k.out.find("vantel.dir: not converted: conv20b offers no default protocol K (it offers AXCROYZ)\n"),
+              std::string::npos)
+        << k.out;
+}
+
+// An output folder that cannot be written: nothing is left behind.
+TEST(Companion, ConvertIntoAFolderThatCannotBeWritten) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    Workspace work;
+    const ProcessResult r =
+        companion({"convert", "--layout", "a", "--protocol", "x", "-o", "/proc", "vantel.dir"}, work.path());
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.out, "vantel.dir: not converted: /proc/vantel.fon and /proc/vantel.pre could not be written; neither "
+                     "is left\n0 converted, 1 not converted.\n");
+}
+
+// Texts with commas, quotes, line breaks and letters of the code page, read
+// back by Python's csv module.
+TEST(Companion, CsvReadBackByAnIndependentReader) {
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    TempDir dir;
+    write_file(dir.path() / "in.dir",
+               to_string(make_directory(
+                   make_header({}), {make_entry(EntryVersion::v2_0, {.name = "Comma, \"Quote\" Inc.",
+                                                                     .number = "555\r\n0100",
+                                                                     .short_text_1 = "Caf\x82",
+                                                                     .long_text = "\x1b[31m\xC9\xCD\xBB"})})) +
+                   std::string(23050 - 250 - 114, '\0'));
+    RunOptions export_options;
+    export_options.runner = program_runner;
+    const ProcessResult exported = run_process(companion_path, {"export", "-o", "in.csv", "in.dir"}, dir.path(),
+                                               export_options);
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(exported.out, "");
+    const std::string script =
+        "import csv, json, sys\n"
+        "with open(sys.argv[1], newline='', encoding='utf-8') as f:\n"
+        "    rows = list(csv.DictReader(f))\n"
+        "print(json.dumps([rows[0][k] for k in ('name', 'number', 'short_text_1', 'long_text')]))\n";
+    write_file(dir.path() / "read.py", script);
+    RunOptions options;
+    const ProcessResult r = run_process(PYTHON3_PATH, {"read.py", "in.csv"}, dir.path(), options);
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out, "[\"Comma, \\\"Quote\\\" Inc.\", \"555\\r\\n0100\", \"Caf\\u00e9\", "
+                     "\"\\u001b[31m\\u2554\\u2550\\u2557\"]\n");
+
+    // On the terminal the same texts come escaped: no control character
+    // reaches it.
+    const ProcessResult shown = run_process(companion_path, {"show", "in.dir"}, dir.path(), export_options);
+    EXPECT_NE(shown.out.find("\\x1b[31m\u2554\u2550\u2557"), std::string::npos) << shown.out;
+    EXPECT_NE(shown.out.find("555\\x0d\\x0a0100"), std::string::npos) << shown.out;
+    EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(shown.out.find('\r'), std::string::npos);
+}
+
+// The manual page names every command and every option that --help lists.
+TEST(Companion, ManualPageMatchesTheHelp) {
+    const std::string page = read_file(COMPANION_MAN_PAGE);
+    ASSERT_FALSE(page.empty());
+    std::string plain;  // roff's escaped minus as a plain one
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (page.compare(i, 2, "\\-") == 0) {
+            plain += '-';
+            ++i;
+        } else {
+            plain += page[i];
+        }
+    }
+    TempDir dir;
+    RunOptions options;
+    options.runner = program_runner;
+    for (const std::string command : {"what", "show", "export", "preview", "convert", "check"}) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(plain.find(".B vantel2lumaro " + command), std::string::npos);
+        EXPECT_NE(plain.find(".B " + command + "\n"), std::string::npos);
+        const ProcessResult help = run_process(companion_path, {command, "--help"}, dir.path(), options);
+        std::istringstream lines(help.out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::size_t dash = line.find_first_not_of(' ');
+            if (dash == std::string::npos || line[dash] != '-' || dash == 0) continue;
+            std::string option = line.substr(dash, line.find_first_of(" ,", dash) - dash);
+            if (option == "-h") continue;  // with --help, in its own entry
+            EXPECT_NE(plain.find(option), std::string::npos) << "the page lacks " << option;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace vantel2lumaro::test
