@@ -1,13 +1,14 @@
 #!/bin/sh
 # Builds conv20a and converts the bundled sample dialing directory into a
-# fresh phone book under build/demo. Answer the menu with a letter (x is
-# XMODEM), or pipe it in: echo x | ./demo.sh
+# fresh phone book under build/demo, then shows the phone book with the
+# companion program. Answer the menu with a letter (x is XMODEM), or pipe it
+# in: echo x | ./demo.sh
 set -eu
 cd "$(dirname "$0")"
 
 log=build/demo-build.log
 mkdir -p build
-if ! { cmake --preset default && cmake --build --preset default --target conv20a; } >"$log" 2>&1; then
+if ! { cmake --preset default && cmake --build --preset default --target conv20a vantel2lumaro; } >"$log" 2>&1; then
     cat "$log"
     echo "demo: the build failed (log above)" >&2
     exit 1
@@ -27,7 +28,7 @@ for f in lumaro.fon lumaro.pre; do
     [ -e "$f" ] && echo "build/demo/$f: $(wc -c <"$f") bytes"
 done
 if [ "$status" -eq 0 ]; then
-    echo "The first phone-book entry:"
-    od -A d -t x1z -N 119 lumaro.fon
+    echo
+    ../default/vantel2lumaro show lumaro.fon lumaro.pre
 fi
 exit "$status"

@@ -104,13 +104,13 @@ CheckResult check_conversion(const CheckInput& input) {
         letter_note = "no entry takes the default protocol, so every letter gives the same book";
     }
     out += fmt::format("Checking {} against {} converted by {}, default protocol {} ({}).\n",
-                       for_terminal(input.book_name), for_terminal(input.directory_name), input.program, letter,
+                       name_for_terminal(input.book_name), name_for_terminal(input.directory_name), input.program, letter,
                        letter_note);
 
     const ConvertedDirectory expected = convert_directory(input.directory, variant, letter);
     std::size_t differences = 0;
     if (input.book.size() != expected.phone_book.size()) {
-        out += fmt::format("{} has {} bytes; the conversion has {}.\n", for_terminal(input.book_name),
+        out += fmt::format("{} has {} bytes; the conversion has {}.\n", name_for_terminal(input.book_name),
                            input.book.size(), expected.phone_book.size());
         ++differences;
     }

@@ -110,4 +110,17 @@ std::string for_terminal(std::string_view decoded, bool dos_glyphs) {
     return out;
 }
 
+std::string name_for_terminal(std::string_view name) {
+    std::string out;
+    for (const char byte : name) {
+        const auto c = static_cast<unsigned char>(byte);
+        if (c < 0x20 || c == 0x7F) {
+            append_escape(out, c);
+        } else {
+            out += byte;
+        }
+    }
+    return out;
+}
+
 }  // namespace vantel2lumaro::companion

@@ -39,6 +39,10 @@ std::string decode_text(Bytes text, Encoding encoding);
 // 255 are all printable characters.
 std::string for_terminal(std::string_view decoded, bool dos_glyphs = false);
 
+// A file name from the command line for a terminal: control characters as
+// \xNN, everything else (a Windows path's backslashes too) as it is.
+std::string name_for_terminal(std::string_view name);
+
 // Appends the UTF-8 form of a character.
 void append_utf8(std::string& out, char32_t c);
 

@@ -52,7 +52,7 @@ struct LoadedFile {
 std::optional<LoadedFile> load(FileSystem& files, const std::string& name, Output& output) {
     std::optional<FileHandle> handle = name == "-" ? std::optional<FileHandle>(0) : files.open_read(name);
     if (!handle) {
-        output.fail(for_terminal(name) + ": cannot be read");
+        output.fail(name_for_terminal(name) + ": cannot be read");
         return std::nullopt;
     }
     LoadedFile file{name, {}};
@@ -60,14 +60,14 @@ std::optional<LoadedFile> load(FileSystem& files, const std::string& name, Outpu
     for (;;) {
         const std::optional<std::size_t> got = files.read_block(*handle, chunk);
         if (!got) {
-            output.fail(for_terminal(name) + ": a read failed");
+            output.fail(name_for_terminal(name) + ": a read failed");
             if (name != "-") files.close(*handle);
             return std::nullopt;
         }
         file.bytes.insert(file.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*got));
         if (*got < chunk.size()) break;
         if (file.bytes.size() > largest_file) {
-            output.fail(for_terminal(name) + ": larger than any file of these formats");
+            output.fail(name_for_terminal(name) + ": larger than any file of these formats");
             if (name != "-") files.close(*handle);
             return std::nullopt;
         }
@@ -80,7 +80,7 @@ std::string unknown_kind_message(const LoadedFile& file) {
     return fmt::format(
         "{}: {} bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, a phone book 23800 "
         "or 23600, a prefix file ten CR LF lines); read it as one with --as dir20|dir11|book-a|book-b|prefix",
-        for_terminal(file.name), file.bytes.size());
+        name_for_terminal(file.name), file.bytes.size());
 }
 
 // Creates `name` new and writes `bytes` to it, flushed to the storage. False
@@ -97,13 +97,13 @@ bool write_created(FileSystem& files, const std::string& name, Bytes bytes, bool
 // touched), flushed to the storage, and deleted again on any failure.
 bool write_new_file(FileSystem& files, const std::string& name, Bytes bytes, Output& output) {
     if (files.exists(name)) {
-        output.fail(for_terminal(name) + ": exists already; it is left as it is");
+        output.fail(name_for_terminal(name) + ": exists already; it is left as it is");
         return false;
     }
     bool created = false;
     if (!write_created(files, name, bytes, created)) {
         if (created) files.remove_created(name);
-        output.fail(for_terminal(name) + (created ? ": writing failed; the file is removed" : ": cannot be created"));
+        output.fail(name_for_terminal(name) + (created ? ": writing failed; the file is removed" : ": cannot be created"));
         return false;
     }
     files.keep_created(name);
@@ -161,7 +161,7 @@ void command_what(Platform& platform, const Options& options, Output& output) {
         if (!file) continue;
         if (const std::optional<FileKind> kind = recognise(file->bytes)) {
             const KindInfo& info = info_of(*kind);
-            output.out += fmt::format("{}: {} ({})\n", for_terminal(name), info.name, info.description);
+            output.out += fmt::format("{}: {} ({})\n", name_for_terminal(name), info.name, info.description);
         } else {
             output.fail(unknown_kind_message(*file));
         }
@@ -209,7 +209,7 @@ std::optional<EntryVersion> directory_version(const LoadedFile& file, const Opti
     const std::optional<FileKind> kind = kind_of(file, options, output);
     if (!kind) return std::nullopt;
     if (!is_directory(*kind)) {
-        output.fail(fmt::format("{}: is a {}, not a dialing directory", for_terminal(file.name),
+        output.fail(fmt::format("{}: is a {}, not a dialing directory", name_for_terminal(file.name),
                                 info_of(*kind).description));
         return std::nullopt;
     }
@@ -249,11 +249,11 @@ void command_convert(Platform& platform, const Options& options, Output& output)
     const std::optional<char> letter = letter_named(options.protocol);
     if (!letter || *letter == 'Q') {
         output.fail(fmt::format("--protocol takes one letter of the default-protocol menu, not \"{}\"",
-                                for_terminal(options.protocol)));
+                                name_for_terminal(options.protocol)));
         return;
     }
     if (!options.output.empty() && !platform.exists(options.output)) {
-        output.fail(for_terminal(options.output) + ": no such folder");
+        output.fail(name_for_terminal(options.output) + ": no such folder");
         return;
     }
     std::size_t converted = 0;
@@ -261,7 +261,7 @@ void command_convert(Platform& platform, const Options& options, Output& output)
     for (const std::string& name : options.files) {
         Output one;
         const auto fail = [&](const std::string& why) {
-            output.out += fmt::format("{}: not converted: {}\n", for_terminal(name), why);
+            output.out += fmt::format("{}: not converted: {}\n", name_for_terminal(name), why);
             ++failed;
         };
         const std::optional<LoadedFile> file = load(platform, name, one);
@@ -284,8 +284,8 @@ void command_convert(Platform& platform, const Options& options, Output& output)
         const RunNames names = output_names(name, options.output, platform);
         const ConvertedDirectory result = convert_directory(file->bytes, named.variant, *letter);
         if (platform.exists(names.phone_book) || platform.exists(names.prefix_file)) {
-            fail(fmt::format("{} or {} exists already", for_terminal(names.phone_book),
-                             for_terminal(names.prefix_file)));
+            fail(fmt::format("{} or {} exists already", name_for_terminal(names.phone_book),
+                             name_for_terminal(names.prefix_file)));
             continue;
         }
         // The prefix file stays this run's until the phone book is written
@@ -297,15 +297,15 @@ void command_convert(Platform& platform, const Options& options, Output& output)
         if (!written) {
             if (book_created) platform.remove_created(names.phone_book);
             if (prefix_created) platform.remove_created(names.prefix_file);
-            fail(fmt::format("{} and {} could not be written; neither is left", for_terminal(names.phone_book),
-                             for_terminal(names.prefix_file)));
+            fail(fmt::format("{} and {} could not be written; neither is left", name_for_terminal(names.phone_book),
+                             name_for_terminal(names.prefix_file)));
             continue;
         }
         platform.keep_created(names.phone_book);
         platform.keep_created(names.prefix_file);
         ++converted;
-        output.out += fmt::format("{}: wrote {} and {} ({}, default protocol {})\n", for_terminal(name),
-                                  for_terminal(names.phone_book), for_terminal(names.prefix_file), named.program,
+        output.out += fmt::format("{}: wrote {} and {} ({}, default protocol {})\n", name_for_terminal(name),
+                                  name_for_terminal(names.phone_book), name_for_terminal(names.prefix_file), named.program,
                                   *letter);
     }
     output.out += fmt::format("{} converted, {} not converted.\n", converted, failed);
@@ -322,11 +322,11 @@ void command_check(Platform& platform, const Options& options, Output& output) {
     const std::optional<FileKind> directory_kind = recognise(files[0].bytes);
     const std::optional<FileKind> book_kind = recognise(files[1].bytes);
     if (!directory_kind || !is_directory(*directory_kind)) {
-        output.fail(for_terminal(files[0].name) + ": is no dialing directory (23050 bytes for 2.0, 15050 for 1.1b)");
+        output.fail(name_for_terminal(files[0].name) + ": is no dialing directory (23050 bytes for 2.0, 15050 for 1.1b)");
         return;
     }
     if (!book_kind || !is_phone_book(*book_kind)) {
-        output.fail(for_terminal(files[1].name) + ": is no phone book (23800 bytes for layout A, 23600 for B)");
+        output.fail(name_for_terminal(files[1].name) + ": is no phone book (23800 bytes for layout A, 23600 for B)");
         return;
     }
     const NamedVariant& named = *variant_for(version_of(*directory_kind), layout_of(*book_kind));
@@ -340,7 +340,7 @@ void command_check(Platform& platform, const Options& options, Output& output) {
         const std::optional<char> letter = letter_named(options.protocol);
         if (!letter || *letter == 'Q' || !menu_accepts(named.variant.menu_list, *letter)) {
             output.fail(fmt::format("--protocol: {} offers {}, not \"{}\"", named.program,
-                                    offered_letters(named.variant), for_terminal(options.protocol)));
+                                    offered_letters(named.variant), name_for_terminal(options.protocol)));
             return;
         }
         input.default_letter = letter;

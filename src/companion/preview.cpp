@@ -127,7 +127,7 @@ std::vector<Change> changes_of_conversion(Bytes directory, const ConverterVarian
 
 std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
                            std::size_t used_entries, bool dos_glyphs) {
-    std::string out = fmt::format("{}: what {} changes in the {} used entries\n\n", for_terminal(file_name), program,
+    std::string out = fmt::format("{}: what {} changes in the {} used entries\n\n", name_for_terminal(file_name), program,
                                   used_entries);
     std::size_t last_position = 0;
     for (const Change& change : changes) {

@@ -169,7 +169,7 @@ std::vector<Column> columns_of(FileKind kind) {
 
 std::string show_document(const std::string& file_name, const Document& document, const ShowOptions& options) {
     const KindInfo& info = info_of(document.kind);
-    const std::string name = for_terminal(file_name);
+    const std::string name = name_for_terminal(file_name);
     std::string out;
     if (document.kind == FileKind::prefix) {
         out += fmt::format("{}: {}, {} lines\n\n", name, info.description, document.entries.size());
