@@ -1,0 +1,240 @@
+// The page: reads the dialing directory in the browser, shows it and what a
+// conversion changes, and gives the two files. Every rule lives in the
+// WebAssembly module (the same code as the programs); this script only moves
+// bytes and shows text, always as text, never as markup.
+"use strict";
+
+(async function () {
+  const $ = (id) => document.getElementById(id);
+  const state = { bytes: null, name: "", version: "" };
+
+  function showError(message) {
+    $("error").textContent = message;
+  }
+  function clearError() {
+    $("error").textContent = "";
+  }
+  function layout() {
+    return document.querySelector('input[name="layout"]:checked').value;
+  }
+  function parse(json) {
+    const value = JSON.parse(json);
+    if (value.error) throw new Error(value.error);
+    return value;
+  }
+  function cell(row, text, heading) {
+    const element = document.createElement(heading ? "th" : "td");
+    element.textContent = text;
+    row.appendChild(element);
+  }
+  function baseName(name) {
+    return name.split(/[\\/]/).pop();
+  }
+
+  let lib;
+  try {
+    lib = await createVantel2Lumaro();
+  } catch (error) {
+    showError("The conversion code could not be loaded: " + error);
+    return;
+  }
+
+  const fullSizes = { "2.0": 23050, "1.1b": 15050 };
+  let filesLoaded = 0;
+
+  function resetResults() {
+    $("downloads").replaceChildren();
+    $("convert-status").textContent = "";
+  }
+
+  async function loadFile(file) {
+    clearError();
+    resetResults();
+    state.bytes = null;
+    state.version = "";
+    $("version-choice").hidden = true;
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    state.name = file.name;
+    const version = lib.recogniseDirectory(bytes);
+    if (version) {
+      state.bytes = bytes;
+      state.version = version;
+      $("file-status").textContent = `${file.name}: Vantel ${version} dialing directory, ${bytes.length} bytes.`;
+    } else if (bytes.length > 0 && bytes.length < fullSizes["2.0"]) {
+      state.bytes = bytes;
+      $("version").value = "";
+      $("version-choice").hidden = false;
+      $("file-status").textContent =
+        `${file.name} has ${bytes.length} bytes, less than a full directory (23050 bytes for 2.0, 15050 for 1.1b). ` +
+        "Choose the version to read it as: what it lacks is converted as empty entries.";
+    } else {
+      $("file-status").textContent = "";
+      showError(
+        `${file.name}: ${bytes.length} bytes is no Vantel dialing directory ` +
+          "(a 2.0 directory has 23050 bytes, a 1.1b one 15050).");
+    }
+    refresh();
+    // For anyone waiting on the page (its tests): this file is read.
+    document.body.dataset.filesLoaded = String(++filesLoaded);
+  }
+
+  function fillProtocols() {
+    const select = $("protocol");
+    const chosen = select.value;
+    const menu = parse(lib.menuJson(state.version, layout()));
+    const placeholder = select.options[0];
+    select.replaceChildren(placeholder);
+    for (const { letter, text } of menu.letters) {
+      const option = document.createElement("option");
+      option.value = letter;
+      option.textContent = text;
+      select.appendChild(option);
+    }
+    const stillOffered = menu.letters.some((entry) => entry.letter === chosen);
+    select.value = stillOffered ? chosen : "";
+    $("protocol-help").textContent =
+      `The letters ${menu.program}'s menu offers. It stands in for every protocol that the phone book cannot hold.`;
+  }
+
+  function showDirectory() {
+    const directory = parse(lib.directoryJson(state.bytes, state.version, $("encoding").value));
+    const header = $("header-strings");
+    header.replaceChildren();
+    const title = document.createElement("p");
+    title.textContent = "Header strings: " + directory.header.map((text, i) => `${i + 1} "${text}"`).join(", ");
+    header.appendChild(title);
+
+    const table = $("entries");
+    table.replaceChildren();
+    const head = document.createElement("tr");
+    for (const heading of ["#", "name", "number", "speed", "line", "duplex", "protocol", "class", "date",
+                           "short_text_1", "long_text", "short_text_2"]) {
+      cell(head, heading, true);
+    }
+    table.appendChild(head);
+    for (const entry of directory.entries) {
+      const row = document.createElement("tr");
+      const parity = entry.parity_code < 5 ? "NOEMS"[entry.parity_code] : "?";
+      cell(row, String(entry.position));
+      cell(row, entry.name);
+      cell(row, entry.number);
+      cell(row, entry.speed === null ? `index ${entry.baud}` : String(entry.speed));
+      cell(row, `${entry.data_bits}${parity}${entry.stop_bits}`);
+      cell(row, entry.duplex ?? `code ${entry.duplex_code}`);
+      cell(row, entry.protocol ?? `code ${entry.protocol_code}`);
+      cell(row, String(entry.class_code));
+      cell(row, entry.date);
+      cell(row, entry.short_text_1);
+      cell(row, entry.long_text ?? "");
+      cell(row, entry.short_text_2 ?? "");
+      table.appendChild(row);
+    }
+  }
+
+  function showNames() {
+    const names = parse(lib.outputNames($("book-name").value));
+    $("output-names").textContent = `Phone book: ${names.phone_book}; prefix file: ${names.prefix_file}`;
+    return names;
+  }
+
+  function refresh() {
+    const ready = state.bytes !== null && state.version !== "";
+    $("convert").disabled = true;
+    if (!ready) {
+      $("entries").replaceChildren();
+      $("header-strings").replaceChildren();
+      $("preview").textContent = "";
+      return;
+    }
+    try {
+      fillProtocols();
+      showDirectory();
+      const preview = parse(lib.previewText(state.bytes, state.name, state.version, layout(), $("encoding").value));
+      $("preview").textContent = preview.text;
+      showNames();
+      $("convert").disabled = $("protocol").value === "";
+    } catch (error) {
+      showError(error.message);
+    }
+  }
+
+  function offerDownload(name, bytes) {
+    const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
+    const link = document.createElement("a");
+    link.href = url;
+    link.download = baseName(name);
+    link.textContent = `Download ${baseName(name)} (${bytes.length} bytes)`;
+    const item = document.createElement("li");
+    item.appendChild(link);
+    $("downloads").appendChild(item);
+  }
+
+  function convert() {
+    clearError();
+    resetResults();
+    const names = showNames();
+    const started = performance.now();
+    const result = lib.convert(state.bytes, state.version, layout(), $("protocol").value);
+    const milliseconds = performance.now() - started;
+    if (result.error) {
+      showError(result.error);
+      return;
+    }
+    window.lastConversionMilliseconds = milliseconds;
+    let status = `Converted as ${result.program} does, in ${milliseconds.toFixed(1)} ms.`;
+    if (result.bytes_used < result.full_size) {
+      status += ` ${state.name} ends after ${result.bytes_used} of ${result.full_size} bytes; ` +
+                "the missing part was converted as empty.";
+    }
+    $("convert-status").textContent = status;
+    // Two links, each saved by its own click: browsers hold back a page that
+    // starts several downloads at once.
+    offerDownload(names.phone_book, result.phone_book);
+    offerDownload(names.prefix_file, result.prefix_file);
+    $("downloads").querySelector("a").focus();
+  }
+
+  $("directory-file").addEventListener("change", (event) => {
+    const input = event.target;
+    if (input.files.length === 0) return;
+    const file = input.files[0];
+    // Cleared, so that choosing the same file again (changed meanwhile) reads it again.
+    input.value = "";
+    loadFile(file);
+  });
+  const zone = $("drop-zone");
+  zone.addEventListener("dragover", (event) => {
+    event.preventDefault();
+    zone.classList.add("dragging");
+  });
+  zone.addEventListener("dragleave", () => zone.classList.remove("dragging"));
+  zone.addEventListener("drop", (event) => {
+    event.preventDefault();
+    zone.classList.remove("dragging");
+    if (event.dataTransfer.files.length > 0) loadFile(event.dataTransfer.files[0]);
+  });
+  zone.addEventListener("keydown", (event) => {
+    if (event.key === "Enter" || event.key === " ") {
+      event.preventDefault();
+      $("directory-file").click();
+    }
+  });
+  $("version").addEventListener("change", () => {
+    state.version = $("version").value;
+    refresh();
+  });
+  for (const radio of document.querySelectorAll('input[name="layout"]')) radio.addEventListener("change", refresh);
+  $("encoding").addEventListener("change", refresh);
+  $("protocol").addEventListener("change", () => {
+    $("convert").disabled = state.bytes === null || state.version === "" || $("protocol").value === "";
+  });
+  $("book-name").addEventListener("input", () => {
+    try {
+      showNames();
+    } catch (error) {
+      showError(error.message);
+    }
+  });
+  $("convert").addEventListener("click", convert);
+  document.body.dataset.ready = "true";
+})();
