@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "formats/bytes.hpp"
+#include "formats/utf8.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -42,8 +43,5 @@ std::string for_terminal(std::string_view decoded, bool dos_glyphs = false);
 // A file name from the command line for a terminal: control characters as
 // \xNN, everything else (a Windows path's backslashes too) as it is.
 std::string name_for_terminal(std::string_view name);
-
-// Appends the UTF-8 form of a character.
-void append_utf8(std::string& out, char32_t c);
 
 }  // namespace vantel2lumaro::companion
