@@ -10,6 +10,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 
@@ -18,6 +19,37 @@ char console_text[620];
 
 bool full_write(int fd, const void* data, std::size_t size) {
     return ::write(fd, data, size) == static_cast<ssize_t>(size);
+}
+
+// The signals a run sets up: those that must not end it, and those that end
+// it through the deletion of its outputs.
+void handle_interrupt(int) {}
+
+void set_up_signals() {
+    ::signal(SIGPIPE, SIG_IGN);
+    ::signal(SIGXFSZ, SIG_IGN);
+    struct sigaction action {};
+    action.sa_handler = handle_interrupt;
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaddset(&action.sa_mask, signal);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+        struct sigaction current {};
+        ::sigaction(signal, nullptr, &current);
+        ::sigaction(signal, &action, nullptr);
+    }
+}
+
+// An output is created with the interrupts held, and its identity taken.
+int create_output(const char* name) {
+    sigset_t held;
+    sigset_t previous;
+    ::sigemptyset(&held);
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) ::sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, &previous);
+    const int fd = ::open(name, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    struct stat status {};
+    ::fstat(fd, &status);
+    ::sigprocmask(SIG_SETMASK, &previous, nullptr);
+    return fd;
 }
 
 }  // namespace
@@ -31,25 +63,25 @@ int main(int argc, char** argv) {
     const std::size_t book_entry_size = static_cast<std::size_t>(std::atoi(argv[5]));
 
     for (int fd = 0; fd <= 2; ++fd) ::fcntl(fd, F_GETFD);
-    ::signal(SIGPIPE, SIG_IGN);
+    set_up_signals();
 
     struct stat status {};
     if (::lstat(book, &status) == 0 || ::lstat(prefix, &status) == 0) return 2;
-    const int prefix_fd = ::open(prefix, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int prefix_fd = create_output(prefix);
+    // The banner and the names are shown before the input opens.
+    std::memset(console_text, ' ', sizeof console_text);
+    full_write(1, console_text, 170);
     const int input_fd = ::open(input, O_RDONLY | O_CLOEXEC | O_NOCTTY);
     struct stat input_status {};
-    struct stat prefix_status {};
     ::fstat(input_fd, &input_status);
     ::fstat(input_fd, &input_status);
-    ::fstat(prefix_fd, &prefix_status);
-    const int book_fd = ::open(book, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+    const int book_fd = create_output(book);
     if (prefix_fd < 0 || input_fd < 0 || book_fd < 0) return 1;
 
     unsigned char header[250] = {};
     if (::read(input_fd, header, sizeof header) < 0) return 4;
 
-    std::memset(console_text, ' ', sizeof console_text);
-    full_write(1, console_text, sizeof console_text);
+    full_write(1, console_text, sizeof console_text - 170);
     char answer[2];
     if (::read(0, &answer[0], 1) != 1) return 5;
     ::read(0, &answer[1], 1);
@@ -65,7 +97,9 @@ int main(int argc, char** argv) {
         text[length++] = '\n';
         if (!full_write(prefix_fd, text, length)) return 4;
     }
+    if (::fsync(prefix_fd) != 0) return 4;
     ::close(prefix_fd);
+    full_write(1, "\r\n", 2);
 
     unsigned char entry[114] = {};
     const unsigned char book_entry[119] = {};
@@ -74,7 +108,7 @@ int main(int argc, char** argv) {
         if (!full_write(book_fd, book_entry, book_entry_size)) return 4;
     }
     ::close(input_fd);
+    if (::fsync(book_fd) != 0) return 4;
     ::close(book_fd);
-    full_write(1, "\r\n", 2);
     return 0;
 }

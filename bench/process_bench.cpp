@@ -27,7 +27,7 @@ namespace {
 struct Program {
     const char* name;
     const char* path;
-    const char* sample;
+    const char* directory;  // the bundled sample (12 entries used) or a full one
     int entry_size;
     int book_entry_size;
 };
@@ -37,6 +37,10 @@ const Program programs[] = {
     {"conv11a", CONV11A_PATH, SAMPLES_DIR "/vantel11.dir", 74, 119},
     {"conv20b", CONV20B_PATH, SAMPLES_DIR "/vantel.dir", 114, 118},
     {"conv11b", CONV11B_PATH, SAMPLES_DIR "/vantel11.dir", 74, 118},
+    {"conv20a", CONV20A_PATH, FULL_DIR "/full20.dir", 114, 119},
+    {"conv11a", CONV11A_PATH, FULL_DIR "/full11.dir", 74, 119},
+    {"conv20b", CONV20B_PATH, FULL_DIR "/full20.dir", 114, 118},
+    {"conv11b", CONV11B_PATH, FULL_DIR "/full11.dir", 74, 118},
 };
 
 struct Measure {
@@ -114,10 +118,10 @@ int main(int argc, char** argv) {
     std::ofstream(dir / "answer") << "x\n";
 
     std::printf("%d runs of each, alternating with the floor program\n\n", runs);
-    std::printf("%-8s | %8s %8s %6s | %8s %8s | %8s %8s %6s | %10s %10s %6s\n", "program", "wall ms", "floor", "ratio",
-                "cpu ms", "floor", "rss KiB", "floor", "ratio", "instr", "floor", "ratio");
+    std::printf("%-8s %-6s | %8s %8s %6s | %8s %8s | %8s %8s %6s | %10s %10s %6s\n", "program", "input", "wall ms",
+                "floor", "ratio", "cpu ms", "floor", "rss KiB", "floor", "ratio", "instr", "floor", "ratio");
     for (const Program& p : programs) {
-        fs::copy_file(p.sample, dir / "in.dir", fs::copy_options::overwrite_existing);
+        fs::copy_file(p.directory, dir / "in.dir", fs::copy_options::overwrite_existing);
         const std::vector<std::string> converter = {p.path, "in.dir", "out.fon"};
         const std::vector<std::string> floor = {FLOOR_PATH,
                                                 "in.dir",
@@ -141,7 +145,9 @@ int main(int argc, char** argv) {
         }
         const long ins = instructions(converter, dir);
         const long floor_ins = instructions(floor, dir);
-        std::printf("%-8s | %8.3f %8.3f %6.2f | %8.3f %8.3f | %8.0f %8.0f %6.2f | %10ld %10ld %6.2f\n", p.name,
+        const bool full = std::string(p.directory).find("/full") != std::string::npos;
+        std::printf("%-8s %-6s | %8.3f %8.3f %6.2f | %8.3f %8.3f | %8.0f %8.0f %6.2f | %10ld %10ld %6.2f\n", p.name,
+                    full ? "full" : "sample",
                     median(wall), median(floor_wall), median(wall_ratio), median(cpu), median(floor_cpu), median(rss),
                     median(floor_rss), median(rss) / median(floor_rss), ins, floor_ins,
                     floor_ins > 0 ? static_cast<double>(ins) / static_cast<double>(floor_ins) : 0.0);

@@ -1,14 +1,19 @@
 // Writes the bundled sample dialing directories: a small, realistic phone
 // list of a dozen bulletin boards and services, the other entries empty.
+// With --full, a directory for the benchmarks instead: all 200 entries used,
+// every text filling its slot, every date valid, the codes running through
+// their tables.
 //
 //   make_sample 2.0 samples/vantel.dir
 //   make_sample 1.1b samples/vantel11.dir
+//   make_sample --full 2.0 full.dir
 
 #include <array>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iostream>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -109,20 +114,67 @@ std::vector<Byte> make_directory(EntryVersion version) {
     return file;
 }
 
+// A text of exactly `width` - 1 characters (the most a slot with its NUL
+// holds), made of `seed` and the entry's number.
+std::string filling(std::string_view seed, std::size_t index, std::size_t width) {
+    std::string text = std::string(seed) + " " + std::to_string(index + 1) + " ";
+    while (text.size() < width - 1) text += static_cast<char>('a' + text.size() % 26);
+    return text.substr(0, width - 1);
+}
+
+std::vector<Byte> make_full_directory(EntryVersion version) {
+    namespace at = directory_entry;
+    const std::size_t size = entry_size(version);
+    std::vector<Byte> file(header_size + directory_entry_count * size, 0);
+    for (std::size_t slot = 0; slot < header_slot_count; ++slot) {
+        put_text(file, slot * header_slot_width, {0, header_slot_width}, filling("ATDT", slot, header_slot_width));
+    }
+    constexpr std::array<std::uint8_t, 8> protocols = {2, 4, 5, 7, 10, 11, 17, 3};
+    for (std::size_t i = 0; i < directory_entry_count; ++i) {
+        const std::size_t base = header_size + i * size;
+        put_text(file, base, at::name, filling("Board", i, at::name.width));
+        put_text(file, base, at::number, filling("555", i, at::number.width));
+        put_le16(file, base + at::baud,
+                 version == EntryVersion::v2_0 ? static_cast<std::uint16_t>(i % rate_table.size())
+                                               : static_cast<std::uint16_t>(rate_table[i % 7]));
+        file[base + at::parity] = static_cast<Byte>(i % 5);
+        file[base + at::data_bits] = static_cast<Byte>(7 + i % 2);
+        file[base + at::stop_bits] = static_cast<Byte>(1 + i % 2);
+        file[base + at::duplex] = static_cast<Byte>(i % 2);
+        put_text(file, base, at::short_text_1, filling("S", i, at::short_text_1.width));
+        // mm/dd/yy, eight characters, a real date of the nineties.
+        char date[9];
+        std::snprintf(date, sizeof date, "%02zu/%02zu/%02zu", 1 + i % 12, 1 + i % 28, 90 + i % 10);
+        put_text(file, base, at::date, date);
+        put_le16(file, base + at::carried_word, static_cast<std::uint16_t>(i * 331));
+        file[base + at::protocol] = protocols[i % protocols.size()];
+        file[base + at::class_code] = static_cast<Byte>(i % 32);
+        if (version == EntryVersion::v2_0) {
+            put_text(file, base, at::long_text, filling("Long", i, at::long_text.width));
+            put_text(file, base, at::short_text_2, filling("T", i, at::short_text_2.width));
+            file[base + at::selector] = static_cast<Byte>(i % 10);
+        }
+    }
+    return file;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 3 || (std::strcmp(argv[1], "2.0") != 0 && std::strcmp(argv[1], "1.1b") != 0)) {
-        std::cerr << "usage: make_sample 2.0|1.1b OUTPUT\n";
+    const bool full = argc == 4 && std::strcmp(argv[1], "--full") == 0;
+    const char* const version_name = full ? argv[2] : argc == 3 ? argv[1] : "";
+    const char* const output = full ? argv[3] : argc == 3 ? argv[2] : "";
+    if (std::strcmp(version_name, "2.0") != 0 && std::strcmp(version_name, "1.1b") != 0) {
+        std::cerr << "usage: make_sample [--full] 2.0|1.1b OUTPUT\n";
         return 2;
     }
-    const auto version = std::strcmp(argv[1], "2.0") == 0 ? EntryVersion::v2_0 : EntryVersion::v1_1b;
-    const std::vector<Byte> file = make_directory(version);
-    std::ofstream out(argv[2], std::ios::binary | std::ios::trunc);
+    const auto version = std::strcmp(version_name, "2.0") == 0 ? EntryVersion::v2_0 : EntryVersion::v1_1b;
+    const std::vector<Byte> file = full ? make_full_directory(version) : make_directory(version);
+    std::ofstream out(output, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(file.data()), static_cast<std::streamsize>(file.size()));
     out.close();
     if (!out) {
-        std::cerr << "make_sample: cannot write " << argv[2] << "\n";
+        std::cerr << "make_sample: cannot write " << output << "\n";
         return 1;
     }
     return 0;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 namespace vantel2lumaro {
@@ -31,6 +32,19 @@ constexpr void write_le32(MutableBytes bytes, std::size_t offset, std::uint32_t 
     for (std::size_t i = 0; i < 4; ++i) {
         bytes[offset + i] = static_cast<Byte>((value >> (8 * i)) & 0xFFu);
     }
+}
+
+// True when every byte is zero; eight bytes at a time.
+inline bool all_zero(Bytes bytes) {
+    std::uint64_t any = 0;
+    std::size_t at = 0;
+    for (; at + 8 <= bytes.size(); at += 8) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes.data() + at, 8);
+        any |= word;
+    }
+    for (; at < bytes.size(); ++at) any |= bytes[at];
+    return any == 0;
 }
 
 }  // namespace vantel2lumaro

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 #include "formats/bytes.hpp"
@@ -74,11 +75,9 @@ using Text = std::span<const Byte>;
 
 inline Text slot_text(Bytes bytes, std::size_t offset, std::size_t width) {
     // A slot without a NUL is read as its full width, never past its end.
-    std::size_t length = 0;
-    while (length < width && bytes[offset + length] != 0) {
-        ++length;
-    }
-    return bytes.subspan(offset, length);
+    const Bytes slot = bytes.subspan(offset, width);
+    const void* const nul = std::memchr(slot.data(), 0, slot.size());
+    return slot.first(nul == nullptr ? width : static_cast<std::size_t>(static_cast<const Byte*>(nul) - slot.data()));
 }
 
 using HeaderStrings = std::array<Text, header_slot_count>;

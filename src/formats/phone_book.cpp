@@ -41,7 +41,7 @@ void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntr
     entry[at::parity] = static_cast<Byte>(parity_letter(source.parity));
     store_text(entry, at::short_text_1, text_transfer(source.short_text_1, no_cap));
     write_le16(entry, at::day_number, day_number_of(source.date));
-    entry[at::entry_number] = static_cast<Byte>(index + 1);
+    set_entry_number(entry, index);
     write_le16(entry, at::carried_word, source.carried_word);
     entry[at::protocol] = static_cast<Byte>(protocol_letter(source.protocol, protocols, default_letter));
     entry[at::duplex] = static_cast<Byte>(duplex_letter(source.duplex));

@@ -93,12 +93,19 @@ constexpr std::size_t phone_book_entry_size(PhoneBookLayout layout) {
 inline constexpr std::size_t max_phone_book_entry_size = layout_a::entry_size;
 
 // Both fill an entry that the caller has cleared to zero. `index` is the
-// entry's place in the book, 0 to 199.
+// entry's place in the book, 0 to 199; it reaches nothing but layout B's entry
+// number (set_entry_number), so one filled entry serves every place once its
+// number is set.
 void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source, std::size_t index,
                    char default_letter, const ProtocolTable& protocols, const ClassTable& class_table);
 
 void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source, std::size_t index,
                    char default_letter, const ProtocolTable& protocols);
+
+// Layout B's entry number: the entry's place in the book, counted from 1.
+inline void set_entry_number(std::span<Byte, layout_b::entry_size> entry, std::size_t index) {
+    entry[layout_b::entry_number] = static_cast<Byte>(index + 1);
+}
 
 // ---- Reading back -----------------------------------------------------------
 

@@ -178,13 +178,31 @@ ExitStatus Run::convert_entries(char default_letter) {
     const MutableBytes source_bytes = MutableBytes(source_entry_).first(source_size);
     const MutableBytes book_entry = MutableBytes(phone_book_entry_).first(book_size);
 
+    // An unused slot (all zero bytes: most slots of a directory, and all of
+    // it past the end of a short input) fills the same way every time: it is
+    // filled once and copied, with only its place in the book set.
+    std::array<Byte, max_phone_book_entry_size> empty_entry{};
+    bool empty_entry_filled = false;
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
         if (!read_input(source_bytes)) {
             say(message::read_error);
             return finish(ExitStatus::io_error);
         }
-        phone_book_entry_.fill(0);
-        fill_entry(variant_, book_entry, decode_entry(source_bytes, variant_.source_version), index, default_letter);
+        if (all_zero(source_bytes)) {
+            if (!empty_entry_filled) {
+                fill_entry(variant_, MutableBytes(empty_entry).first(book_size),
+                           decode_entry(source_bytes, variant_.source_version), 0, default_letter);
+                empty_entry_filled = true;
+            }
+            phone_book_entry_ = empty_entry;
+            if (variant_.phone_book_layout == PhoneBookLayout::b) {
+                set_entry_number(book_entry.first<layout_b::entry_size>(), index);
+            }
+        } else {
+            phone_book_entry_.fill(0);
+            fill_entry(variant_, book_entry, decode_entry(source_bytes, variant_.source_version), index,
+                       default_letter);
+        }
         if (!platform_.write_block(*phone_book_, book_entry)) {
             return abandon_after_write_error();
         }
