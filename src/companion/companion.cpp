@@ -364,9 +364,10 @@ void add_as_option(CLI::App* command, Options& options) {
         ->check(CLI::IsMember({"dir20", "dir11", "book-a", "book-b", "prefix"}));
 }
 
-void write_all(std::FILE* stream, const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stream);
-    std::fflush(stream);
+// False when the stream could not take it all (a full disk, a closed pipe).
+bool write_all(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
 }
 
 }  // namespace
@@ -440,7 +441,10 @@ int companion_main(const CommandLine& command_line, Platform& platform) {
     if (preview->parsed()) command_preview(platform, options, output);
     if (convert->parsed()) command_convert(platform, options, output);
     if (check->parsed()) command_check(platform, options, output);
-    write_all(stdout, output.out);
+    if (!write_all(stdout, output.out)) {
+        // What was asked for did not all arrive: no success to report.
+        output.fail("standard output: writing failed");
+    }
     write_all(stderr, output.err);
     return output.status;
 }

@@ -139,6 +139,17 @@ TEST(Companion, ErrorsAndStatuses) {
     }
 }
 
+// Output that cannot be written is a failure, not a success.
+TEST(Companion, AFullStandardOutputIsAFailure) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    Workspace work;
+    RunOptions options;
+    options.stdout_mode = StdoutMode::dev_full;
+    const ProcessResult r = run_process(companion_path, {"export", "vantel.dir"}, work.path(), options);
+    EXPECT_EQ(r.status, 2);
+    EXPECT_EQ(r.err, "vantel2lumaro: standard output: writing failed\n");
+}
+
 TEST(Companion, ShortFilesReadWithAs) {
     Workspace work;
     std::string directory = read_file(work.path() / "vantel.dir");
