@@ -39,10 +39,36 @@ bool read_number(Text text, std::size_t& pos, std::int16_t& value) {
     return true;
 }
 
+// The usual date, three runs of digits between two slashes ("06/15/91"):
+// read without the white-space and sign steps of the general reading, which
+// gives the same numbers for it. Anything else is left to that reading.
+bool read_plain_date(Text date, DateNumbers& numbers) {
+    std::int16_t* const targets[] = {&numbers.month, &numbers.day, &numbers.year};
+    std::size_t pos = 0;
+    for (std::size_t k = 0; k < 3; ++k) {
+        if (k > 0) {
+            if (pos >= date.size() || date[pos] != '/') return false;
+            ++pos;
+        }
+        if (pos >= date.size() || !is_digit(date[pos])) return false;
+        std::uint16_t magnitude = 0;
+        for (; pos < date.size() && is_digit(date[pos]); ++pos) {
+            magnitude = static_cast<std::uint16_t>(magnitude * 10u + (date[pos] - '0'));
+        }
+        *targets[k] = static_cast<std::int16_t>(magnitude);
+    }
+    numbers.count = 3;
+    return true;
+}
+
 }  // namespace
 
 DateNumbers read_date_numbers(Text date) {
     DateNumbers numbers;
+    if (read_plain_date(date, numbers)) {
+        return numbers;
+    }
+    numbers = DateNumbers{};
     std::int16_t* const targets[] = {&numbers.month, &numbers.day, &numbers.year};
     std::size_t pos = 0;
     for (std::int16_t* target : targets) {
