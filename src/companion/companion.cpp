@@ -31,14 +31,27 @@ namespace {
 // is refused instead of read without end.
 constexpr std::size_t largest_file = 1 << 20;
 
+// False when the stream could not take it all (a full disk, a closed pipe).
+bool write_all(std::FILE* stream, const std::string& text) {
+    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
+    return std::fflush(stream) == 0 && written;
+}
+
 struct Output {
     std::string out;
     std::string err;
     int status = exit_success;
+    bool out_failed = false;
 
     void fail(const std::string& message) {
         err += "vantel2lumaro: " + message + "\n";
         status = std::max(status, exit_failure);
+    }
+    // Writes what is gathered so far, so that a long batch holds no more
+    // than one file's lines.
+    void send_out() {
+        if (!write_all(stdout, out)) out_failed = true;
+        out.clear();
     }
 };
 
@@ -262,6 +275,7 @@ void command_convert(Platform& platform, const Options& options, Output& output)
         Output one;
         const auto fail = [&](const std::string& why) {
             output.out += fmt::format("{}: not converted: {}\n", name_for_terminal(name), why);
+            output.send_out();
             ++failed;
         };
         const std::optional<LoadedFile> file = load(platform, name, one);
@@ -307,6 +321,7 @@ void command_convert(Platform& platform, const Options& options, Output& output)
         output.out += fmt::format("{}: wrote {} and {} ({}, default protocol {})\n", name_for_terminal(name),
                                   name_for_terminal(names.phone_book), name_for_terminal(names.prefix_file), named.program,
                                   *letter);
+        output.send_out();
     }
     output.out += fmt::format("{} converted, {} not converted.\n", converted, failed);
     if (failed > 0) output.status = exit_failure;
@@ -362,12 +377,6 @@ void add_reading_options(CLI::App* command, Options& options) {
 void add_as_option(CLI::App* command, Options& options) {
     command->add_option("--as", options.as_kind, "Read every file as this kind, whatever its size")
         ->check(CLI::IsMember({"dir20", "dir11", "book-a", "book-b", "prefix"}));
-}
-
-// False when the stream could not take it all (a full disk, a closed pipe).
-bool write_all(std::FILE* stream, const std::string& text) {
-    const bool written = std::fwrite(text.data(), 1, text.size(), stream) == text.size();
-    return std::fflush(stream) == 0 && written;
 }
 
 }  // namespace
@@ -441,7 +450,8 @@ int companion_main(const CommandLine& command_line, Platform& platform) {
     if (preview->parsed()) command_preview(platform, options, output);
     if (convert->parsed()) command_convert(platform, options, output);
     if (check->parsed()) command_check(platform, options, output);
-    if (!write_all(stdout, output.out)) {
+    output.send_out();
+    if (output.out_failed) {
         // What was asked for did not all arrive: no success to report.
         output.fail("standard output: writing failed");
     }
