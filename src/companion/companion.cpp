@@ -30,6 +30,8 @@ namespace {
 // No file of ours comes near this; a larger one (a device that never ends)
 // is refused instead of read without end.
 constexpr std::size_t largest_file = 1 << 20;
+constexpr std::size_t largest_known_size = file_kinds[2].full_size;  // a layout A phone book
+static_assert(largest_known_size == 23800);
 
 // False when the stream could not take it all (a full disk, a closed pipe).
 bool write_all(std::FILE* stream, const std::string& text) {
@@ -68,23 +70,29 @@ std::optional<LoadedFile> load(FileSystem& files, const std::string& name, Outpu
         output.fail(name_for_terminal(name) + ": cannot be read");
         return std::nullopt;
     }
-    LoadedFile file{name, {}};
-    std::vector<Byte> chunk(64 * 1024);
+    // Read straight into the file's bytes: one read for any file of a known
+    // kind (the buffer has room for one byte more than the largest), more
+    // only for a larger one.
+    LoadedFile file{name, std::vector<Byte>(largest_known_size + 1)};
+    std::size_t filled = 0;
     for (;;) {
-        const std::optional<std::size_t> got = files.read_block(*handle, chunk);
+        const std::optional<std::size_t> got =
+            files.read_block(*handle, MutableBytes(file.bytes).subspan(filled));
         if (!got) {
             output.fail(name_for_terminal(name) + ": a read failed");
             if (name != "-") files.close(*handle);
             return std::nullopt;
         }
-        file.bytes.insert(file.bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(*got));
-        if (*got < chunk.size()) break;
+        filled += *got;
+        if (filled < file.bytes.size()) break;
         if (file.bytes.size() > largest_file) {
             output.fail(name_for_terminal(name) + ": larger than any file of these formats");
             if (name != "-") files.close(*handle);
             return std::nullopt;
         }
+        file.bytes.resize(file.bytes.size() * 2);
     }
+    file.bytes.resize(filled);
     if (name != "-") files.close(*handle);
     return file;
 }
