@@ -132,13 +132,13 @@ void make_pipe(int fds[2]) {
     ::_exit(127);
 }
 
-}  // namespace
-
-ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
-                          const fs::path& working_directory, const RunOptions& options) {
+// Starts the program with its three streams wired as `options` asks; the
+// parent's ends of the pipes are left in `in[1]`, `out[0]` (-1 when the
+// reader is gone) and `err[0]`.
+pid_t start_child(const std::string& program, const std::vector<std::string>& arguments,
+                  const fs::path& working_directory, const RunOptions& options, int in[2], int out[2], int err[2]) {
     // A program that leaves its input unread must not end the test process.
     ::signal(SIGPIPE, SIG_IGN);
-    int in[2], out[2], err[2];
     make_pipe(in);
     make_pipe(out);
     make_pipe(err);
@@ -146,14 +146,21 @@ ProcessResult run_process(const std::string& program, const std::vector<std::str
         ::close(out[0]);
         out[0] = -1;
     }
-
     const pid_t pid = ::fork();
     if (pid < 0) throw std::runtime_error("fork failed");
     if (pid == 0) child(program, arguments, working_directory, options, in, out, err);
-
     ::close(in[0]);
     ::close(out[1]);
     ::close(err[1]);
+    return pid;
+}
+
+}  // namespace
+
+ProcessResult run_process(const std::string& program, const std::vector<std::string>& arguments,
+                          const fs::path& working_directory, const RunOptions& options) {
+    int in[2], out[2], err[2];
+    const pid_t pid = start_child(program, arguments, working_directory, options, in, out, err);
     // The inputs of these tests are far smaller than a pipe's buffer.
     std::size_t written = 0;
     while (written < options.input.size()) {
@@ -183,17 +190,8 @@ bool can_hide_dev() {
 
 LiveProcess::LiveProcess(const std::string& program, const std::vector<std::string>& arguments,
                          const fs::path& working_directory, const RunOptions& options) {
-    ::signal(SIGPIPE, SIG_IGN);
     int in[2], out[2], err[2];
-    make_pipe(in);
-    make_pipe(out);
-    make_pipe(err);
-    pid_ = ::fork();
-    if (pid_ < 0) throw std::runtime_error("fork failed");
-    if (pid_ == 0) child(program, arguments, working_directory, options, in, out, err);
-    ::close(in[0]);
-    ::close(out[1]);
-    ::close(err[1]);
+    pid_ = start_child(program, arguments, working_directory, options, in, out, err);
     in_ = in[1];
     out_ = out[0];
     err_ = err[0];
