@@ -19,8 +19,8 @@ Byte byte_at(Bytes bytes, std::size_t offset) {
 }
 
 std::vector<Byte> entry_at(Bytes file, std::size_t index, std::size_t size) {
-    std::vector<Byte> entry(size, 0);
-    for (std::size_t i = 0; i < size; ++i) entry[i] = byte_at(file, index * size + i);
+    std::vector<Byte> entry(size);
+    copy_zero_padded(file, index * size, entry);
     return entry;
 }
 

@@ -131,13 +131,6 @@ bool write_new_file(FileSystem& files, const std::string& name, Bytes bytes, Out
     return true;
 }
 
-const NamedVariant* variant_for(EntryVersion version, PhoneBookLayout layout) {
-    for (const NamedVariant& named : converter_variants) {
-        if (named.variant.source_version == version && named.variant.phone_book_layout == layout) return &named;
-    }
-    return nullptr;
-}
-
 std::optional<char> letter_named(const std::string& text) {
     if (text.size() != 1 || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
     return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
@@ -246,7 +239,7 @@ void command_preview(Platform& platform, const Options& options, Output& output)
     if (!file) return;
     const std::optional<EntryVersion> version = directory_version(*file, options, output);
     if (!version) return;
-    const NamedVariant* named = variant_for(*version, layout_of_option(options));
+    const NamedVariant* named = &variant_for(*version, layout_of_option(options));
     const Document document = read_document(file->bytes, *version == EntryVersion::v2_0 ? FileKind::dir20 : FileKind::dir11,
                                             encoding_of(options));
     const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
@@ -297,7 +290,7 @@ void command_convert(Platform& platform, const Options& options, Output& output)
                              file->bytes.size()));
             continue;
         }
-        const NamedVariant& named = *variant_for(version_of(*kind), layout_of_option(options));
+        const NamedVariant& named = variant_for(version_of(*kind), layout_of_option(options));
         if (!menu_accepts(named.variant.menu_list, *letter)) {
             fail(fmt::format("{} offers no default protocol {} (it offers {})", named.program, *letter,
                              offered_letters(named.variant)));
@@ -352,7 +345,7 @@ void command_check(Platform& platform, const Options& options, Output& output) {
         output.fail(name_for_terminal(files[1].name) + ": is no phone book (23800 bytes for layout A, 23600 for B)");
         return;
     }
-    const NamedVariant& named = *variant_for(version_of(*directory_kind), layout_of(*book_kind));
+    const NamedVariant& named = variant_for(version_of(*directory_kind), layout_of(*book_kind));
     CheckInput input{files[0].name, files[0].bytes, files[1].name, files[1].bytes, std::nullopt, {},
                      named.program, &named.variant, std::nullopt, encoding_of(options)};
     if (files.size() > 2) {

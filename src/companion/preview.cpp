@@ -115,9 +115,8 @@ std::vector<Change> changes_of_conversion(Bytes directory, const ConverterVarian
     std::vector<Change> changes;
     const std::size_t size = entry_size(variant.source_version);
     for (std::size_t index = 0; index < directory_entry_count; ++index) {
-        std::vector<Byte> bytes(size, 0);
-        const std::size_t offset = header_size + index * size;
-        for (std::size_t i = 0; i < size && offset + i < directory.size(); ++i) bytes[i] = directory[offset + i];
+        std::vector<Byte> bytes(size);
+        copy_zero_padded(directory, header_size + index * size, bytes);
         const SourceEntry entry = decode_entry(bytes, variant.source_version);
         if (entry.name.empty() && entry.number.empty()) continue;
         changes_of_entry(index + 1, entry, variant, encoding, changes);

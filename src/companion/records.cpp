@@ -168,11 +168,8 @@ namespace {
 
 // The file's bytes from `offset`, `size` of them, zero past its end.
 std::vector<Byte> zero_padded(Bytes file, std::size_t offset, std::size_t size) {
-    std::vector<Byte> bytes(size, 0);
-    if (offset < file.size()) {
-        const std::size_t available = std::min(size, file.size() - offset);
-        std::copy_n(file.begin() + static_cast<std::ptrdiff_t>(offset), available, bytes.begin());
-    }
+    std::vector<Byte> bytes(size);
+    copy_zero_padded(file, offset, bytes);
     return bytes;
 }
 

@@ -3,6 +3,7 @@
 // the only place that knows it, so no buffer is ever cast to a struct.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -32,6 +33,14 @@ constexpr void write_le32(MutableBytes bytes, std::size_t offset, std::uint32_t 
     for (std::size_t i = 0; i < 4; ++i) {
         bytes[offset + i] = static_cast<Byte>((value >> (8 * i)) & 0xFFu);
     }
+}
+
+// The bytes of `source` from `offset` into `buffer`, zero where `source`
+// ends: how every reader here takes a file shorter than its format.
+inline void copy_zero_padded(Bytes source, std::size_t offset, MutableBytes buffer) {
+    const std::size_t available = offset < source.size() ? std::min(buffer.size(), source.size() - offset) : 0;
+    if (available > 0) std::memcpy(buffer.data(), source.data() + offset, available);
+    std::memset(buffer.data() + available, 0, buffer.size() - available);
 }
 
 // True when every byte is zero; eight bytes at a time.

@@ -1,23 +1,11 @@
 #include "run/conversion.hpp"
 
-#include <algorithm>
 #include <array>
 
 #include "formats/directory.hpp"
 #include "formats/phone_book.hpp"
 
 namespace vantel2lumaro {
-
-namespace {
-
-// The bytes of `directory` from `offset` into `buffer`, zero where it ends.
-void copy_zero_padded(Bytes directory, std::size_t offset, MutableBytes buffer) {
-    const std::size_t available = offset < directory.size() ? std::min(buffer.size(), directory.size() - offset) : 0;
-    std::copy_n(directory.begin() + static_cast<std::ptrdiff_t>(offset), available, buffer.begin());
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(available), buffer.end(), Byte{0});
-}
-
-}  // namespace
 
 ConvertedDirectory convert_directory(Bytes directory, const ConverterVariant& variant, char default_letter) {
     ConvertedDirectory converted;

@@ -46,6 +46,14 @@ inline constexpr std::array<NamedVariant, 4> converter_variants = {{
     {"conv11b", conv11b_variant},
 }};
 
+// The converter that reads `version` and writes `layout`.
+constexpr const NamedVariant& variant_for(EntryVersion version, PhoneBookLayout layout) {
+    for (const NamedVariant& named : converter_variants) {
+        if (named.variant.source_version == version && named.variant.phone_book_layout == layout) return named;
+    }
+    return converter_variants.front();  // not reached: the four cover every pair
+}
+
 // Fills a cleared phone-book entry of the variant's layout from one source
 // entry.
 void fill_entry(const ConverterVariant& variant, MutableBytes entry, const SourceEntry& source, std::size_t index,

@@ -131,13 +131,6 @@ bool would_block() {
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
 
-CreatedOutput* created_output_named(const std::string& name) {
-    for (CreatedOutput& output : created_outputs) {
-        if (output.active != 0 && output.name == name) return &output;
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 // Writes as much as the descriptor takes. Console text that cannot be written
@@ -314,7 +307,7 @@ bool SystemPlatform::close(FileHandle file) {
 }
 
 bool SystemPlatform::remove_created(const std::string& name) {
-    CreatedOutput* const output = created_output_named(name);
+    CreatedOutput* const output = created_output_named(created_outputs, name);
     if (output == nullptr) {
         return true;
     }
@@ -326,7 +319,7 @@ bool SystemPlatform::remove_created(const std::string& name) {
 }
 
 void SystemPlatform::keep_created(const std::string& name) {
-    if (CreatedOutput* const output = created_output_named(name)) {
+    if (CreatedOutput* const output = created_output_named(created_outputs, name)) {
         output->active = 0;
     }
 }

@@ -40,6 +40,14 @@ struct CreatedOutput {
 inline constexpr std::size_t created_output_slots = 2;
 using CreatedOutputs = std::array<CreatedOutput, created_output_slots>;
 
+// The slot that holds the output created under `name`, or nothing.
+inline CreatedOutput* created_output_named(CreatedOutputs& outputs, const std::string& name) {
+    for (CreatedOutput& output : outputs) {
+        if (output.active != 0 && output.name == name) return &output;
+    }
+    return nullptr;
+}
+
 class SystemPlatform final : public Platform {
 public:
     SystemPlatform();

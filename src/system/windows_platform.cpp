@@ -137,13 +137,6 @@ BOOL WINAPI end_by_interrupt(DWORD event) {
     return TRUE;
 }
 
-CreatedOutput* created_output_named(const std::string& name) {
-    for (CreatedOutput& output : created_outputs) {
-        if (output.active != 0 && output.name == name) return &output;
-    }
-    return nullptr;
-}
-
 CreatedOutput* created_output_open_as(FileHandle file) {
     for (CreatedOutput& output : created_outputs) {
         if (output.active != 0 && output.handle == file) return &output;
@@ -299,7 +292,7 @@ bool SystemPlatform::close(FileHandle file) {
 
 bool SystemPlatform::remove_created(const std::string& name) {
     const OutputsLocked locked;
-    CreatedOutput* const output = created_output_named(name);
+    CreatedOutput* const output = created_output_named(created_outputs, name);
     if (output == nullptr) {
         return true;
     }
@@ -310,7 +303,7 @@ bool SystemPlatform::remove_created(const std::string& name) {
 
 void SystemPlatform::keep_created(const std::string& name) {
     const OutputsLocked locked;
-    if (CreatedOutput* const output = created_output_named(name)) {
+    if (CreatedOutput* const output = created_output_named(created_outputs, name)) {
         output->active = 0;
     }
 }

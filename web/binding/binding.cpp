@@ -41,12 +41,8 @@ std::optional<FileKind> directory_kind(const std::string& version) {
 }
 
 const NamedVariant* variant_for(FileKind kind, const std::string& layout) {
-    const EntryVersion version = companion::version_of(kind);
-    const PhoneBookLayout book = layout == "b" ? PhoneBookLayout::b : PhoneBookLayout::a;
-    for (const NamedVariant& named : converter_variants) {
-        if (named.variant.source_version == version && named.variant.phone_book_layout == book) return &named;
-    }
-    return nullptr;
+    return &vantel2lumaro::variant_for(companion::version_of(kind),
+                                       layout == "b" ? PhoneBookLayout::b : PhoneBookLayout::a);
 }
 
 companion::Encoding encoding_of(const std::string& name) {
