@@ -147,9 +147,8 @@ int main(int argc, char** argv) {
         const long floor_ins = instructions(floor, dir);
         const bool full = std::string(p.directory).find("/full") != std::string::npos;
         std::printf("%-8s %-6s | %8.3f %8.3f %6.2f | %8.3f %8.3f | %8.0f %8.0f %6.2f | %10ld %10ld %6.2f\n", p.name,
-                    full ? "full" : "sample",
-                    median(wall), median(floor_wall), median(wall_ratio), median(cpu), median(floor_cpu), median(rss),
-                    median(floor_rss), median(rss) / median(floor_rss), ins, floor_ins,
+                    full ? "full" : "sample", median(wall), median(floor_wall), median(wall_ratio), median(cpu),
+                    median(floor_cpu), median(rss), median(floor_rss), median(rss) / median(floor_rss), ins, floor_ins,
                     floor_ins > 0 ? static_cast<double>(ins) / static_cast<double>(floor_ins) : 0.0);
     }
     fs::remove_all(dir);

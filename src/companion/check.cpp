@@ -97,15 +97,15 @@ CheckResult check_conversion(const CheckInput& input) {
                 input.book_name, quoted(std::string(1, letter)), input.program);
             return result;
         }
-        letter_note = fmt::format("inferred from the {} of {} entries that take it", inferred->agreeing,
-                                  inferred->entries);
+        letter_note =
+            fmt::format("inferred from the {} of {} entries that take it", inferred->agreeing, inferred->entries);
     } else {
         letter = 'X';
         letter_note = "no entry takes the default protocol, so every letter gives the same book";
     }
     out += fmt::format("Checking {} against {} converted by {}, default protocol {} ({}).\n",
-                       name_for_terminal(input.book_name), name_for_terminal(input.directory_name), input.program, letter,
-                       letter_note);
+                       name_for_terminal(input.book_name), name_for_terminal(input.directory_name), input.program,
+                       letter, letter_note);
 
     const ConvertedDirectory expected = convert_directory(input.directory, variant, letter);
     std::size_t differences = 0;
@@ -148,8 +148,8 @@ CheckResult check_conversion(const CheckInput& input) {
             const auto decoded = [&](const std::vector<std::string>& lines) -> std::string {
                 if (i >= lines.size()) return "no line";
                 const std::string& line = lines[i];
-                return quoted(decode_text(Bytes(reinterpret_cast<const Byte*>(line.data()), line.size()),
-                                          input.encoding));
+                return quoted(
+                    decode_text(Bytes(reinterpret_cast<const Byte*>(line.data()), line.size()), input.encoding));
             };
             if (i < want.size() && i < found.size() && want[i] == found[i]) continue;
             ++differences;

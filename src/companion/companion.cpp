@@ -76,8 +76,7 @@ std::optional<LoadedFile> load(FileSystem& files, const std::string& name, Outpu
     LoadedFile file{name, std::vector<Byte>(largest_known_size + 1)};
     std::size_t filled = 0;
     for (;;) {
-        const std::optional<std::size_t> got =
-            files.read_block(*handle, MutableBytes(file.bytes).subspan(filled));
+        const std::optional<std::size_t> got = files.read_block(*handle, MutableBytes(file.bytes).subspan(filled));
         if (!got) {
             output.fail(name_for_terminal(name) + ": a read failed");
             if (name != "-") files.close(*handle);
@@ -124,7 +123,8 @@ bool write_new_file(FileSystem& files, const std::string& name, Bytes bytes, Out
     bool created = false;
     if (!write_created(files, name, bytes, created)) {
         if (created) files.remove_created(name);
-        output.fail(name_for_terminal(name) + (created ? ": writing failed; the file is removed" : ": cannot be created"));
+        output.fail(name_for_terminal(name) +
+                    (created ? ": writing failed; the file is removed" : ": cannot be created"));
         return false;
     }
     files.keep_created(name);
@@ -213,8 +213,8 @@ void command_export(Platform& platform, const Options& options, Output& output) 
     if (options.output.empty()) {
         output.out += text;
     } else {
-        write_new_file(platform, options.output,
-                       Bytes(reinterpret_cast<const Byte*>(text.data()), text.size()), output);
+        write_new_file(platform, options.output, Bytes(reinterpret_cast<const Byte*>(text.data()), text.size()),
+                       output);
     }
 }
 
@@ -240,12 +240,12 @@ void command_preview(Platform& platform, const Options& options, Output& output)
     const std::optional<EntryVersion> version = directory_version(*file, options, output);
     if (!version) return;
     const NamedVariant* named = &variant_for(*version, layout_of_option(options));
-    const Document document = read_document(file->bytes, *version == EntryVersion::v2_0 ? FileKind::dir20 : FileKind::dir11,
-                                            encoding_of(options));
+    const Document document = read_document(
+        file->bytes, *version == EntryVersion::v2_0 ? FileKind::dir20 : FileKind::dir11, encoding_of(options));
     const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
-    output.out += render_preview(file->name, named->program,
-                                 changes_of_conversion(file->bytes, named->variant, encoding_of(options)), used,
-                                 options.glyphs);
+    output.out +=
+        render_preview(file->name, named->program,
+                       changes_of_conversion(file->bytes, named->variant, encoding_of(options)), used, options.glyphs);
 }
 
 // Where convert puts the outputs of `input`: by the converters' own name
@@ -253,8 +253,8 @@ void command_preview(Platform& platform, const Options& options, Output& output)
 // and its prefix file beside it, in `folder` or beside the directory.
 RunNames output_names(const std::string& input, const std::string& folder, const Platform& platform) {
     const FileNameParts parts = split_file_name(input, platform.name_encoding());
-    std::string book = folder.empty() ? parts.drive + parts.directory
-                                      : merge_file_name("", folder, "", "", platform.path_separator());
+    std::string book =
+        folder.empty() ? parts.drive + parts.directory : merge_file_name("", folder, "", "", platform.path_separator());
     book += parts.base_name;
     return derive_names({"vantel2lumaro", {input, book}}, platform.path_separator(), platform.name_encoding());
 }
@@ -320,8 +320,8 @@ void command_convert(Platform& platform, const Options& options, Output& output)
         platform.keep_created(names.prefix_file);
         ++converted;
         output.out += fmt::format("{}: wrote {} and {} ({}, default protocol {})\n", name_for_terminal(name),
-                                  name_for_terminal(names.phone_book), name_for_terminal(names.prefix_file), named.program,
-                                  *letter);
+                                  name_for_terminal(names.phone_book), name_for_terminal(names.prefix_file),
+                                  named.program, *letter);
         output.send_out();
     }
     output.out += fmt::format("{} converted, {} not converted.\n", converted, failed);
@@ -338,7 +338,8 @@ void command_check(Platform& platform, const Options& options, Output& output) {
     const std::optional<FileKind> directory_kind = recognise(files[0].bytes);
     const std::optional<FileKind> book_kind = recognise(files[1].bytes);
     if (!directory_kind || !is_directory(*directory_kind)) {
-        output.fail(name_for_terminal(files[0].name) + ": is no dialing directory (23050 bytes for 2.0, 15050 for 1.1b)");
+        output.fail(name_for_terminal(files[0].name) +
+                    ": is no dialing directory (23050 bytes for 2.0, 15050 for 1.1b)");
         return;
     }
     if (!book_kind || !is_phone_book(*book_kind)) {
@@ -346,8 +347,8 @@ void command_check(Platform& platform, const Options& options, Output& output) {
         return;
     }
     const NamedVariant& named = variant_for(version_of(*directory_kind), layout_of(*book_kind));
-    CheckInput input{files[0].name, files[0].bytes, files[1].name, files[1].bytes, std::nullopt, {},
-                     named.program, &named.variant, std::nullopt, encoding_of(options)};
+    CheckInput input{files[0].name, files[0].bytes, files[1].name, files[1].bytes,      std::nullopt, {},
+                     named.program, &named.variant, std::nullopt,  encoding_of(options)};
     if (files.size() > 2) {
         input.prefix_name = files[2].name;
         input.prefix_file = files[2].bytes;
@@ -383,9 +384,10 @@ void add_as_option(CLI::App* command, Options& options) {
 }  // namespace
 
 int companion_main(const CommandLine& command_line, Platform& platform) {
-    CLI::App app{"Looks inside Vantel dialing directories, Lumaro phone books and prefix files; exports, previews, "
-                 "checks and converts them.",
-                 "vantel2lumaro"};
+    CLI::App app{
+        "Looks inside Vantel dialing directories, Lumaro phone books and prefix files; exports, previews, "
+        "checks and converts them.",
+        "vantel2lumaro"};
     app.set_version_flag("--version", "vantel2lumaro " VANTEL2LUMARO_VERSION);
     app.require_subcommand(1);
     Options options;
@@ -424,8 +426,9 @@ int companion_main(const CommandLine& command_line, Platform& platform) {
         ->check(CLI::IsMember({"a", "b"}));
     convert->add_option("--protocol", options.protocol, "Default protocol letter, as the converter's menu offers it")
         ->required();
-    convert->add_option("-o,--output", options.output, "Folder for the outputs (it must exist); default: beside each "
-                                                       "directory");
+    convert->add_option("-o,--output", options.output,
+                        "Folder for the outputs (it must exist); default: beside each "
+                        "directory");
 
     CLI::App* check = app.add_subcommand("check", "Check that a phone book is exactly the conversion of a directory");
     check->add_option("files", options.files, "DIRECTORY PHONEBOOK [PREFIXFILE]")->required()->expected(2, 3);

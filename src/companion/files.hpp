@@ -26,8 +26,8 @@ struct KindInfo {
 inline constexpr std::array<KindInfo, 5> file_kinds = {{
     {FileKind::dir20, "dir20", "Vantel 2.0 dialing directory", directory_size(EntryVersion::v2_0)},
     {FileKind::dir11, "dir11", "Vantel 1.1b dialing directory", directory_size(EntryVersion::v1_1b)},
-    {FileKind::book_a, "book-a", "Lumaro phone book, layout A", phone_book_entry_count * layout_a::entry_size},
-    {FileKind::book_b, "book-b", "Lumaro phone book, layout B", phone_book_entry_count * layout_b::entry_size},
+    {FileKind::book_a, "book-a", "Lumaro phone book, layout A", phone_book_entry_count* layout_a::entry_size},
+    {FileKind::book_b, "book-b", "Lumaro phone book, layout B", phone_book_entry_count* layout_b::entry_size},
     {FileKind::prefix, "prefix", "prefix file", 0},
 }};
 static_assert(file_kinds[0].full_size == 23050 && file_kinds[1].full_size == 15050);

@@ -81,7 +81,8 @@ void changes_of_entry(std::size_t position, const SourceEntry& e, const Converte
     if (!e.date.empty()) {
         const DateNumbers numbers = read_date_numbers(e.date);
         if (numbers.count < 3) {
-            add("date", ChangeKind::date_zero, quoted(e.date, encoding) + " gives no month, day and year: day number 0");
+            add("date", ChangeKind::date_zero,
+                quoted(e.date, encoding) + " gives no month, day and year: day number 0");
         } else if (numbers.month > 12) {
             add("date", ChangeKind::month_past_december,
                 fmt::format("{} has the month {}: it counts the whole year", quoted(e.date, encoding), numbers.month));
@@ -126,8 +127,8 @@ std::vector<Change> changes_of_conversion(Bytes directory, const ConverterVarian
 
 std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
                            std::size_t used_entries, bool dos_glyphs) {
-    std::string out = fmt::format("{}: what {} changes in the {} used entries\n\n", name_for_terminal(file_name), program,
-                                  used_entries);
+    std::string out = fmt::format("{}: what {} changes in the {} used entries\n\n", name_for_terminal(file_name),
+                                  program, used_entries);
     std::size_t last_position = 0;
     for (const Change& change : changes) {
         if (change.position != last_position) {
@@ -146,7 +147,8 @@ std::string render_preview(const std::string& file_name, std::string_view progra
         for (const Change& change : changes) {
             if (change.kind == kind.kind) entries.insert(change.position);
         }
-        if (!entries.empty()) out += fmt::format("  {} {} {}\n", entries.size(), entries.size() == 1 ? "entry" : "entries", kind.summary);
+        if (!entries.empty())
+            out += fmt::format("  {} {} {}\n", entries.size(), entries.size() == 1 ? "entry" : "entries", kind.summary);
     }
     std::set<std::size_t> defaults;
     for (const Change& change : changes) {

@@ -20,10 +20,10 @@ enum class ChangeKind {
     speed_zero,        // a speed index past the rate table
     date_zero,         // a date that does not give three numbers
     month_past_december,
-    class_fallback,    // a class code in the class table's catch-all band
-    parity_unknown,    // a parity code that is no known one: N
-    duplex_unknown,    // a duplex code that is no known one: F
-    not_carried,       // a field the target layout has no place for
+    class_fallback,  // a class code in the class table's catch-all band
+    parity_unknown,  // a parity code that is no known one: N
+    duplex_unknown,  // a duplex code that is no known one: F
+    not_carried,     // a field the target layout has no place for
 };
 
 struct ChangeKindInfo {

@@ -9,9 +9,8 @@
 namespace vantel2lumaro::companion {
 
 std::size_t display_width(std::string_view text) {
-    return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
-        return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
 namespace {
@@ -82,9 +81,8 @@ std::string safe(const Record& r, std::string_view key, bool glyphs) {
 // A value whose code has no meaning of its own shows the code.
 std::string or_code(const Record& r, std::string_view key, std::string_view code_key, bool glyphs) {
     const std::string value = r.text(key);
-    return value.empty() && !std::holds_alternative<std::string>(*r.find(key))
-               ? "code " + safe(r, code_key, glyphs)
-               : for_terminal(value, glyphs);
+    return value.empty() && !std::holds_alternative<std::string>(*r.find(key)) ? "code " + safe(r, code_key, glyphs)
+                                                                               : for_terminal(value, glyphs);
 }
 
 std::string line_settings(const Record& r, bool glyphs) {

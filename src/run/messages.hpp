@@ -33,9 +33,7 @@ inline std::string format(std::string_view text, std::initializer_list<std::stri
     std::string result;
     auto value = values.begin();
     for (std::size_t at = 0; at < text.size(); ++at) {
-        const std::size_t placeholder = text.compare(at, 2, "%s") == 0    ? 2
-                                        : text.compare(at, 3, "%lu") == 0 ? 3
-                                                                          : 0;
+        const std::size_t placeholder = text.compare(at, 2, "%s") == 0 ? 2 : text.compare(at, 3, "%lu") == 0 ? 3 : 0;
         if (placeholder > 0 && value != values.end()) {
             result += *value++;
             at += placeholder - 1;

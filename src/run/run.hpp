@@ -36,8 +36,7 @@ struct RunNames {
     bool defaults_assumed = false;
 };
 
-RunNames derive_names(const CommandLine& command_line, char separator,
-                      NameEncoding encoding = NameEncoding::utf8);
+RunNames derive_names(const CommandLine& command_line, char separator, NameEncoding encoding = NameEncoding::utf8);
 
 ExitStatus run(const ConverterVariant& variant, const CommandLine& command_line, Platform& platform);
 

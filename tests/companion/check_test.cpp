@@ -21,8 +21,8 @@ struct Fixture {
 
     CheckResult check(const ByteVector& book, std::optional<char> letter = std::nullopt,
                       const ByteVector* prefix = nullptr) const {
-        CheckInput input{"in.dir", directory, "out.fon", book, std::nullopt, {}, "conv20a", &conv20a_variant, letter,
-                         Encoding::cp437};
+        CheckInput input{"in.dir", directory, "out.fon",        book,   std::nullopt,
+                         {},       "conv20a", &conv20a_variant, letter, Encoding::cp437};
         if (prefix != nullptr) {
             input.prefix_name = "out.pre";
             input.prefix_file = *prefix;
@@ -75,8 +75,7 @@ TEST(Check, AnotherDefaultLetterIsNoDifference) {
     // Given the wrong letter, each entry that takes the default differs.
     const CheckResult given = f.check(with_z.phone_book, 'Y');
     EXPECT_EQ(given.outcome, CheckResult::Outcome::different);
-    EXPECT_NE(given.report.find("protocol: expected \"YMODEM\", found \"ZMODEM\""), std::string::npos)
-        << given.report;
+    EXPECT_NE(given.report.find("protocol: expected \"YMODEM\", found \"ZMODEM\""), std::string::npos) << given.report;
 }
 
 TEST(Check, AShortBookAndAChangedPrefixLine) {

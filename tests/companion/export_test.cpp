@@ -19,11 +19,16 @@ using test::EntryFields;
 ByteVector awkward_directory() {
     return test::make_directory(
         test::make_header({"ATDT", "a,b", "say \"hi\"", "", "", "", "", "", "", ""}),
-        {test::make_entry(EntryVersion::v2_0, {.name = "Comma, Inc.", .number = "555 \"1\"", .baud = 4,
-                                               .short_text_1 = "two\r\nlns", .date = "1/2/91", .protocol = 17,
+        {test::make_entry(EntryVersion::v2_0, {.name = "Comma, Inc.",
+                                               .number = "555 \"1\"",
+                                               .baud = 4,
+                                               .short_text_1 = "two\r\nlns",
+                                               .date = "1/2/91",
+                                               .protocol = 17,
                                                .long_text = "Caf\x82 \xC9\xCD\xBB"}),
-         test::make_entry(EntryVersion::v2_0, {.name = "\x1b[31mred", .number = "1", .baud = 40, .parity = 9,
-                                               .duplex = 7, .protocol = 3})});
+         test::make_entry(
+             EntryVersion::v2_0,
+             {.name = "\x1b[31mred", .number = "1", .baud = 40, .parity = 9, .duplex = 7, .protocol = 3})});
 }
 
 // A small RFC 4180 reader of our own, to read the export back.

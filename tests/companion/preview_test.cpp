@@ -17,8 +17,8 @@ namespace {
 using test::ByteVector;
 using test::EntryFields;
 
-const EntryFields plain{.name = "Plain", .number = "555-0100", .baud = 4, .date = "1/2/91", .protocol = 4,
-                        .class_code = 1};
+const EntryFields plain{
+    .name = "Plain", .number = "555-0100", .baud = 4, .date = "1/2/91", .protocol = 4, .class_code = 1};
 
 // One entry for each kind of change, each changing one thing only (the
 // plain entry first, which changes nothing).
@@ -71,16 +71,16 @@ TEST(Preview, EveryKindOfChangeForEachProgram) {
     };
     // Positions count from 1: entry 1 is the plain one.
     const std::map<std::pair<std::size_t, std::string>, ChangeKind> common = {
-        {{2, "protocol"}, K::default_protocol}, {{3, "number"}, K::text_cut},
-        {{4, "date"}, K::date_zero},            {{5, "date"}, K::month_past_december},
-        {{7, "parity"}, K::parity_unknown},     {{8, "duplex"}, K::duplex_unknown},
+        {{2, "protocol"}, K::default_protocol}, {{3, "number"}, K::text_cut},       {{4, "date"}, K::date_zero},
+        {{5, "date"}, K::month_past_december},  {{7, "parity"}, K::parity_unknown}, {{8, "duplex"}, K::duplex_unknown},
     };
     const auto plus = [&](std::map<std::pair<std::size_t, std::string>, ChangeKind> more) {
         more.insert(common.begin(), common.end());
         return more;
     };
     // Layout B has no class: every entry's class code is not carried.
-    const auto plus_no_class = [&](std::size_t entries, std::map<std::pair<std::size_t, std::string>, ChangeKind> more) {
+    const auto plus_no_class = [&](std::size_t entries,
+                                   std::map<std::pair<std::size_t, std::string>, ChangeKind> more) {
         for (std::size_t p = 1; p <= entries; ++p) more[{p, "class"}] = K::not_carried;
         return plus(more);
     };

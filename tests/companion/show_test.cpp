@@ -13,7 +13,8 @@ namespace vantel2lumaro::companion {
 namespace {
 
 TEST(Table, ColumnsLineUpByDisplayWidth) {
-    const std::string table = render_table({"#", "name"}, {{"1", "Caf\u00e9 \u2554\u2550\u2557"}, {"22", "x"}}, std::nullopt);
+    const std::string table =
+        render_table({"#", "name"}, {{"1", "Caf\u00e9 \u2554\u2550\u2557"}, {"22", "x"}}, std::nullopt);
     EXPECT_EQ(table, "#   name\n1   Caf\u00e9 \u2554\u2550\u2557\n22  x\n");
 }
 
@@ -28,9 +29,9 @@ TEST(Table, CutToATerminalPipedNever) {
 }
 
 TEST(Show, ANameWithAnEscapeSequenceIsShownEscaped) {
-    const test::ByteVector directory = test::make_directory(
-        test::make_header({"\x1b]0;title\x07"}),
-        {test::make_entry(EntryVersion::v2_0, {.name = "\x1b[2J\x1b[31mEvil", .number = "1"})});
+    const test::ByteVector directory =
+        test::make_directory(test::make_header({"\x1b]0;title\x07"}),
+                             {test::make_entry(EntryVersion::v2_0, {.name = "\x1b[2J\x1b[31mEvil", .number = "1"})});
     const Document document = read_document(directory, FileKind::dir20, Encoding::cp437);
     const std::string shown = show_document("in.dir", document, {});
     EXPECT_NE(shown.find("\\x1b[2J\\x1b[31mEvil"), std::string::npos) << shown;

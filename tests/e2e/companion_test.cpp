@@ -105,15 +105,20 @@ TEST(Companion, ErrorsAndStatuses) {
     const std::vector<Case> cases = {
         {{"what", "odd.bin"}, 2, "vantel2lumaro: odd.bin: 1234 bytes is no file of a known kind"},
         {{"show", "missing.dir"}, 2, "vantel2lumaro: missing.dir: cannot be read\n"},
-        {{"export", "--format", "json", "-o", "taken.csv", "vantel.dir"}, 2,
+        {{"export", "--format", "json", "-o", "taken.csv", "vantel.dir"},
+         2,
          "vantel2lumaro: taken.csv: exists already; it is left as it is\n"},
-        {{"preview", "vantel.dir", "--as", "book-a"}, 2,
+        {{"preview", "vantel.dir", "--as", "book-a"},
+         2,
          "vantel2lumaro: vantel.dir: is a Lumaro phone book, layout A, not a dialing directory\n"},
-        {{"convert", "--layout", "a", "--protocol", "q", "vantel.dir"}, 2,
+        {{"convert", "--layout", "a", "--protocol", "q", "vantel.dir"},
+         2,
          "vantel2lumaro: --protocol takes one letter of the default-protocol menu, not \"q\"\n"},
-        {{"convert", "--layout", "a", "--protocol", "x", "-o", "nowhere", "vantel.dir"}, 2,
+        {{"convert", "--layout", "a", "--protocol", "x", "-o", "nowhere", "vantel.dir"},
+         2,
          "vantel2lumaro: nowhere: no such folder\n"},
-        {{"check", "vantel.dir", "vantel11.dir"}, 2,
+        {{"check", "vantel.dir", "vantel11.dir"},
+         2,
          "vantel2lumaro: vantel11.dir: is no phone book (23800 bytes for layout A, 23600 for B)\n"},
         {{"show", "--encoding", "latin1", "vantel.dir"}, 2, "--encoding: latin1 not in"},
         {{"frobnicate"}, 2, "A subcommand is required"},
@@ -130,9 +135,9 @@ TEST(Companion, ErrorsAndStatuses) {
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, "vantel2lumaro " VANTEL2LUMARO_VERSION "\n");
     for (const std::string command : {"", "what", "show", "export", "preview", "convert", "check"}) {
-        const ProcessResult help = companion(command.empty() ? std::vector<std::string>{"--help"}
-                                                             : std::vector<std::string>{command, "-h"},
-                                             work.path());
+        const ProcessResult help =
+            companion(command.empty() ? std::vector<std::string>{"--help"} : std::vector<std::string>{command, "-h"},
+                      work.path());
         EXPECT_EQ(help.status, 0) << command;
         EXPECT_NE(help.out.find("Usage:"), std::string::npos) << command;
         EXPECT_EQ(help.err, "") << command;
@@ -184,8 +189,8 @@ TEST(Companion, RoundTripThroughEveryConverter) {
             std::size_t offset;  // in entry 2
             std::string field;
         };
-        for (const Change& change : {Change{3, "name"}, Change{is_a ? 69u : 56u, "parity"},
-                                     Change{is_a ? 91u : 79u, "carried_word"}}) {
+        for (const Change& change :
+             {Change{3, "name"}, Change{is_a ? 69u : 56u, "parity"}, Change{is_a ? 91u : 79u, "carried_word"}}) {
             std::string changed = book;
             changed[p.book_entry_size + change.offset] ^= 0x02;
             write_file(work.path() / "changed.fon", changed);
@@ -209,27 +214,31 @@ TEST(Companion, ConvertManyAsTheConvertersDo) {
     write_file(work.path() / "wrong.dir", std::string(100, '\0'));
     fs::copy_file(work.path() / "vantel.dir", work.path() / "again.dir");
     write_file(work.path() / "books" / "again.pre", "already here");
-    const ProcessResult r =
-        companion({"convert", "--layout", "a", "--protocol", "z", "-o", "books", "vantel.dir", "vantel11.dir",
-                   "wrong.dir", "again.dir"},
-                  work.path(),
-                  {{"books/vantel.fon", file_entry(expected_phone_book(to_bytes(read_file(work.path() / "vantel.dir")),
-                                                                       conv20a_variant, 'Z'))},
-                   {"books/vantel.pre", file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel.dir"))))},
-                   {"books/vantel11.fon",
-                    file_entry(expected_phone_book(to_bytes(read_file(work.path() / "vantel11.dir")), conv11a_variant,
-                                                   'Z'))},
-                   {"books/vantel11.pre",
-                    file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel11.dir"))))}});
+    const ProcessResult r = companion(
+        {"convert", "--layout", "a", "--protocol", "z", "-o", "books", "vantel.dir", "vantel11.dir", "wrong.dir",
+         "again.dir"},
+        work.path(),
+        {{"books/vantel.fon",
+          file_entry(expected_phone_book(to_bytes(read_file(work.path() / "vantel.dir")), conv20a_variant, 'Z'))},
+         {"books/vantel.pre", file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel.dir"))))},
+         {"books/vantel11.fon",
+          file_entry(expected_phone_book(to_bytes(read_file(work.path() / "vantel11.dir")), conv11a_variant, 'Z'))},
+         {"books/vantel11.pre", file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel11.dir"))))}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "");
     const char separator = program_runner.empty() ? '/' : '\\';
     const std::string books = std::string("books") + separator;
-    EXPECT_EQ(r.out, "vantel.dir: wrote " + books + "vantel.fon and " + books + "vantel.pre (conv20a, default protocol Z)\n"
-                     "vantel11.dir: wrote " + books + "vantel11.fon and " + books + "vantel11.pre (conv11a, default protocol Z)\n"
-                     "wrong.dir: not converted: 100 bytes is no dialing directory (23050 bytes for 2.0, 15050 for 1.1b)\n"
-                     "again.dir: not converted: " + books + "again.fon or " + books + "again.pre exists already\n"
-                     "2 converted, 2 not converted.\n");
+    EXPECT_EQ(r.out,
+              "vantel.dir: wrote " + books + "vantel.fon and " + books +
+                  "vantel.pre (conv20a, default protocol Z)\n"
+                  "vantel11.dir: wrote " +
+                  books + "vantel11.fon and " + books +
+                  "vantel11.pre (conv11a, default protocol Z)\n"
+                  "wrong.dir: not converted: 100 bytes is no dialing directory (23050 bytes for 2.0, 15050 for 1.1b)\n"
+                  "again.dir: not converted: " +
+                  books + "again.fon or " + books +
+                  "again.pre exists already\n"
+                  "2 converted, 2 not converted.\n");
 
     // The converters themselves give the same bytes.
     work.convert_with(programs_under_test[0], "vantel.dir", "direct", 'Z');
@@ -238,13 +247,11 @@ TEST(Companion, ConvertManyAsTheConvertersDo) {
 
     // conv20b's menu has no K: the 2.0 directory is refused, the 1.1b one
     // (conv11b offers K) converted beside itself.
-    const ProcessResult k = companion({"convert", "--layout", "b", "--protocol", "K", "vantel.dir", "vantel11.dir"},
-                                      work.path(),
-                                      {{"vantel11.fon", file_entry(expected_phone_book(
-                                                            to_bytes(read_file(work.path() / "vantel11.dir")),
-                                                            conv11b_variant, 'K'))},
-                                       {"vantel11.pre", file_entry(expected_prefix_file(
-                                                            to_bytes(read_file(work.path() / "vantel11.dir"))))}});
+    const ProcessResult k = companion(
+        {"convert", "--layout", "b", "--protocol", "K", "vantel.dir", "vantel11.dir"}, work.path(),
+        {{"vantel11.fon",
+          file_entry(expected_phone_book(to_bytes(read_file(work.path() / "vantel11.dir")), conv11b_variant, 'K'))},
+         {"vantel11.pre", file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel11.dir"))))}});
     EXPECT_EQ(k.status, 2);
     EXPECT_NE(k.out.find("vantel.dir: not converted: conv20b offers no default protocol K (it offers AXCROYZ)\n"),
               std::string::npos)
@@ -258,8 +265,9 @@ TEST(Companion, ConvertIntoAFolderThatCannotBeWritten) {
     const ProcessResult r =
         companion({"convert", "--layout", "a", "--protocol", "x", "-o", "/proc", "vantel.dir"}, work.path());
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out, "vantel.dir: not converted: /proc/vantel.fon and /proc/vantel.pre could not be written; neither "
-                     "is left\n0 converted, 1 not converted.\n");
+    EXPECT_EQ(r.out,
+              "vantel.dir: not converted: /proc/vantel.fon and /proc/vantel.pre could not be written; neither "
+              "is left\n0 converted, 1 not converted.\n");
 }
 
 // Texts with commas, quotes, line breaks and letters of the code page, read
@@ -268,16 +276,16 @@ TEST(Companion, CsvReadBackByAnIndependentReader) {
     if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
     TempDir dir;
     write_file(dir.path() / "in.dir",
-               to_string(make_directory(
-                   make_header({}), {make_entry(EntryVersion::v2_0, {.name = "Comma, \"Quote\" Inc.",
-                                                                     .number = "555\r\n0100",
-                                                                     .short_text_1 = "Caf\x82",
-                                                                     .long_text = "\x1b[31m\xC9\xCD\xBB"})})) +
+               to_string(make_directory(make_header({}),
+                                        {make_entry(EntryVersion::v2_0, {.name = "Comma, \"Quote\" Inc.",
+                                                                         .number = "555\r\n0100",
+                                                                         .short_text_1 = "Caf\x82",
+                                                                         .long_text = "\x1b[31m\xC9\xCD\xBB"})})) +
                    std::string(23050 - 250 - 114, '\0'));
     RunOptions export_options;
     export_options.runner = program_runner;
-    const ProcessResult exported = run_process(companion_path, {"export", "-o", "in.csv", "in.dir"}, dir.path(),
-                                               export_options);
+    const ProcessResult exported =
+        run_process(companion_path, {"export", "-o", "in.csv", "in.dir"}, dir.path(), export_options);
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out, "");
     const std::string script =
@@ -289,8 +297,9 @@ TEST(Companion, CsvReadBackByAnIndependentReader) {
     RunOptions options;
     const ProcessResult r = run_process(PYTHON3_PATH, {"read.py", "in.csv"}, dir.path(), options);
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.out, "[\"Comma, \\\"Quote\\\" Inc.\", \"555\\r\\n0100\", \"Caf\\u00e9\", "
-                     "\"\\u001b[31m\\u2554\\u2550\\u2557\"]\n");
+    EXPECT_EQ(r.out,
+              "[\"Comma, \\\"Quote\\\" Inc.\", \"555\\r\\n0100\", \"Caf\\u00e9\", "
+              "\"\\u001b[31m\\u2554\\u2550\\u2557\"]\n");
 
     // On the terminal the same texts come escaped: no control character
     // reaches it.

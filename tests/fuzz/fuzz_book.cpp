@@ -14,9 +14,8 @@ namespace {
 using namespace vantel2lumaro;
 
 bool inside(const Bytes entry, const StoredText& text) {
-    return text.characters.empty() ||
-           (text.characters.data() >= entry.data() &&
-            text.characters.data() + text.characters.size() <= entry.data() + entry.size());
+    return text.characters.empty() || (text.characters.data() >= entry.data() &&
+                                       text.characters.data() + text.characters.size() <= entry.data() + entry.size());
 }
 
 }  // namespace
@@ -27,8 +26,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const PhoneBookLayout layout : {PhoneBookLayout::a, PhoneBookLayout::b}) {
         const Bytes entry = Bytes(bytes).first(phone_book_entry_size(layout));
         const BookEntry book = read_book_entry(entry, layout);
-        for (const StoredText* text : {&book.name, &book.number, &book.long_text, &book.short_text_1,
-                                       &book.short_text_2}) {
+        for (const StoredText* text :
+             {&book.name, &book.number, &book.long_text, &book.short_text_1, &book.short_text_2}) {
             FUZZ_CHECK(inside(entry, *text));
             FUZZ_CHECK(text->characters.size() <= text->length);
         }

@@ -15,7 +15,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantel2lumaro::companion;
     const vantel2lumaro::Bytes file(data, size);
-    const Encoding encoding = size > 0 && data[0] % 3 == 1 ? Encoding::cp850
+    const Encoding encoding = size > 0 && data[0] % 3 == 1   ? Encoding::cp850
                               : size > 0 && data[0] % 3 == 2 ? Encoding::raw
                                                              : Encoding::cp437;
     for (const KindInfo& kind : file_kinds) {

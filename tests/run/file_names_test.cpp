@@ -75,10 +75,10 @@ TEST(SplitFileName, ComponentsOfTypicalNames) {
 // one character, any other byte one of its own; in WTF-8 a lone surrogate
 // (as a Windows name may hold) is one character too.
 TEST(SplitFileName, CutsCountCharactersNotBytes) {
-    const std::string e_acute = "\xC3\xA9";          // é, 2 bytes
-    const std::string euro = "\xE2\x82\xAC";        // €, 3 bytes
+    const std::string e_acute = "\xC3\xA9";        // é, 2 bytes
+    const std::string euro = "\xE2\x82\xAC";       // €, 3 bytes
     const std::string smile = "\xF0\x9F\x98\x80";  // U+1F600, 4 bytes
-    const std::string surrogate = "\xED\xA0\x80";   // a lone U+D800
+    const std::string surrogate = "\xED\xA0\x80";  // a lone U+D800
     const auto times = [](std::string_view text, int n) {
         std::string result;
         for (int i = 0; i < n; ++i) result.append(text);
@@ -103,8 +103,18 @@ TEST(SplitFileName, CutsCountCharactersNotBytes) {
         // Stray bytes: a lone continuation byte, a lead without its
         // continuation, an overlong form, each counts as one character.
         {std::string(9, '\x80'), NameEncoding::utf8, std::string(8, '\x80'), ""},
-        {"\xC3" "abcdefghi", NameEncoding::utf8, "\xC3" "abcdefg", ""},
-        {"\xC0\xAF" "abcdefg", NameEncoding::utf8, "\xC0\xAF" "abcdef", ""},
+        {"\xC3"
+         "abcdefghi",
+         NameEncoding::utf8,
+         "\xC3"
+         "abcdefg",
+         ""},
+        {"\xC0\xAF"
+         "abcdefg",
+         NameEncoding::utf8,
+         "\xC0\xAF"
+         "abcdef",
+         ""},
         // A sequence cut by the end of the name is stray bytes, not a character.
         {"abcdefg\xE2\x82", NameEncoding::utf8, "abcdefg\xE2", ""},
         // UTF-8 has no surrogates; WTF-8 carries them as one character each.

@@ -93,7 +93,8 @@ TEST(DeriveNames, FromTheCommandLine) {
         // The cuts count characters: UTF-8 sequences, a stray byte as one.
         {"conv20a", {"in", "aéééé.fon"}, {"in.dir", "aéééé.fon", "aéééé.pre", "", false}},
         {"conv20a", {"in", "ééééééééé"}, {"in.dir", "éééééééé.fon", "éééééééé.pre", "", false}},
-        {"conv20a", {"in", "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8\xf7"},
+        {"conv20a",
+         {"in", "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8\xf7"},
          {"in.dir", "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8.fon", "\xff\xfe\xfd\xfc\xfb\xfa\xf9\xf8.pre", "", false}},
         {"conv20a", {long_in}, {long_in + ".dir", "lumaro.fon", "lumaro.pre", "", false}},
         {"conv20a", {"in", "verylongname.fon"}, {"in.dir", "verylongname.fon", "verylong.pre", "", false}},

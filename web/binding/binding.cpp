@@ -79,11 +79,11 @@ std::string preview_text(const emscripten::val& file, const std::string& name, c
     const NamedVariant* named = variant_for(*kind, layout);
     const companion::Document document = companion::read_document(bytes, *kind, encoding_of(encoding));
     const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
-    return Json{{"program", std::string(named->program)},
-                {"text", companion::render_preview(
-                             name, named->program,
-                             companion::changes_of_conversion(bytes, named->variant, encoding_of(encoding)), used,
-                             false)}}
+    return Json{
+        {"program", std::string(named->program)},
+        {"text", companion::render_preview(
+                     name, named->program,
+                     companion::changes_of_conversion(bytes, named->variant, encoding_of(encoding)), used, false)}}
         .dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
