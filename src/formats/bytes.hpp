@@ -4,6 +4,7 @@
 #pragma once
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -43,15 +44,68 @@ inline void copy_zero_padded(Bytes source, std::size_t offset, MutableBytes buff
     std::memset(buffer.data() + available, 0, buffer.size() - available);
 }
 
+// The eight bytes at `at` as one word, in the machine's own byte order.
+inline std::uint64_t load_word(const Byte* at) {
+    std::uint64_t word = 0;
+    std::memcpy(&word, at, sizeof word);
+    return word;
+}
+
+// The place of the first zero byte among the `size` bytes at `bytes`, or
+// `size` when there is none. Texts here are at most a few words long, so
+// eight bytes are tested at a time, inline, instead of calling the library.
+inline std::size_t find_zero_byte(const Byte* bytes, std::size_t size) {
+    if constexpr (std::endian::native == std::endian::little) {
+        // The lowest byte flagged by this test is the first zero byte; bytes
+        // above it may be flagged too, and are never looked at.
+        constexpr std::uint64_t ones = 0x0101010101010101u;
+        constexpr std::uint64_t highs = 0x8080808080808080u;
+        const auto zero_flags = [](std::uint64_t word) { return (word - ones) & ~word & highs; };
+        std::size_t at = 0;
+        for (; at + 8 <= size; at += 8) {
+            if (const std::uint64_t flags = zero_flags(load_word(bytes + at)); flags != 0) {
+                return at + static_cast<std::size_t>(std::countr_zero(flags)) / 8;
+            }
+        }
+        if (at == size) return size;
+        if (size >= 8) {
+            // The rest as the last eight bytes: those it shares with the word
+            // before were searched already and hold no zero.
+            const std::size_t last = size - 8;
+            const std::uint64_t flags = zero_flags(load_word(bytes + last));
+            return flags != 0 ? last + static_cast<std::size_t>(std::countr_zero(flags)) / 8 : size;
+        }
+        while (at < size && bytes[at] != 0) ++at;
+        return at;
+    } else {
+        const void* const zero = std::memchr(bytes, 0, size);
+        return zero == nullptr ? size : static_cast<std::size_t>(static_cast<const Byte*>(zero) - bytes);
+    }
+}
+
+// Copies `size` bytes (texts here: at most 32) in a few whole moves that
+// may overlap each other, never a byte outside the range.
+inline void copy_short(Byte* to, const Byte* from, std::size_t size) {
+    for (; size > 32; size -= 32, to += 32, from += 32) std::memcpy(to, from, 32);
+    if (size >= 16) {
+        std::memcpy(to, from, 16);
+        std::memcpy(to + size - 16, from + size - 16, 16);
+    } else if (size >= 8) {
+        std::memcpy(to, from, 8);
+        std::memcpy(to + size - 8, from + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(to, from, 4);
+        std::memcpy(to + size - 4, from + size - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < size; ++i) to[i] = from[i];
+    }
+}
+
 // True when every byte is zero; eight bytes at a time.
 inline bool all_zero(Bytes bytes) {
     std::uint64_t any = 0;
     std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) {
-        std::uint64_t word = 0;
-        std::memcpy(&word, bytes.data() + at, 8);
-        any |= word;
-    }
+    for (; at + 8 <= bytes.size(); at += 8) any |= load_word(bytes.data() + at);
     for (; at < bytes.size(); ++at) any |= bytes[at];
     return any == 0;
 }

@@ -1,5 +1,8 @@
 #include "formats/conversions.hpp"
 
+#include <algorithm>
+#include <array>
+
 namespace vantel2lumaro {
 
 namespace {
@@ -43,21 +46,30 @@ bool read_number(Text text, std::size_t& pos, std::int16_t& value) {
 // read without the white-space and sign steps of the general reading, which
 // gives the same numbers for it. Anything else is left to that reading.
 bool read_plain_date(Text date, DateNumbers& numbers) {
-    std::int16_t* const targets[] = {&numbers.month, &numbers.day, &numbers.year};
-    std::size_t pos = 0;
-    for (std::size_t k = 0; k < 3; ++k) {
-        if (k > 0) {
-            if (pos >= date.size() || date[pos] != '/') return false;
-            ++pos;
-        }
-        if (pos >= date.size() || !is_digit(date[pos])) return false;
-        std::uint16_t magnitude = 0;
-        for (; pos < date.size() && is_digit(date[pos]); ++pos) {
-            magnitude = static_cast<std::uint16_t>(magnitude * 10u + (date[pos] - '0'));
-        }
-        *targets[k] = static_cast<std::int16_t>(magnitude);
+    // Most dates take two digits for each number: read by place.
+    const auto two_digits = [&](std::size_t at) {
+        return static_cast<std::int16_t>((date[at] - '0') * 10 + (date[at + 1] - '0'));
+    };
+    if (date.size() >= 8 && is_digit(date[0]) && is_digit(date[1]) && date[2] == '/' && is_digit(date[3]) &&
+        is_digit(date[4]) && date[5] == '/' && is_digit(date[6]) && is_digit(date[7]) &&
+        (date.size() == 8 || !is_digit(date[8]))) {
+        numbers = {3, two_digits(0), two_digits(3), two_digits(6)};
+        return true;
     }
-    numbers.count = 3;
+    const Byte* at = date.data();
+    const Byte* const end = at + date.size();
+    std::array<std::uint16_t, 3> values{};
+    for (std::size_t k = 0; k < values.size(); ++k) {
+        if (k > 0 && (at == end || *at++ != '/')) return false;
+        if (at == end || !is_digit(*at)) return false;
+        std::uint16_t magnitude = 0;
+        do {
+            magnitude = static_cast<std::uint16_t>(magnitude * 10u + (*at++ - '0'));
+        } while (at != end && is_digit(*at));
+        values[k] = magnitude;
+    }
+    numbers = {3, static_cast<std::int16_t>(values[0]), static_cast<std::int16_t>(values[1]),
+               static_cast<std::int16_t>(values[2])};
     return true;
 }
 
@@ -99,10 +111,8 @@ std::uint16_t day_number_of(Text date) {
     const int month = numbers.month;
     const int base = year * 365;
     const int leap_days = (year - 1) / 4;
-    int months = 0;
-    for (int m = 1; m < month && m <= 12; ++m) {
-        months += month_lengths[static_cast<std::size_t>(m - 1)];
-    }
+    // A month before the first counts no days, one past the twelfth a year.
+    const int months = days_before_month[static_cast<std::size_t>(std::clamp(month - 1, 0, 12))];
     int n = base + leap_days + months + numbers.day - 1;
     if (year % 4 == 0 && month > 2) {
         n += 1;

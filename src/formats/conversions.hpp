@@ -145,6 +145,15 @@ inline constexpr ClassTable no_class_table = make_class_table(std::array<ClassBa
 // February counts 28; the day number adds the leap day on its own.
 inline constexpr std::array<int, 12> month_lengths = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
 
+// The days of the months before each month, made from the lengths: entry m
+// counts the first m months, and entry 12 the whole year.
+inline constexpr std::array<int, 13> days_before_month = [] {
+    std::array<int, 13> days{};
+    for (std::size_t m = 0; m < month_lengths.size(); ++m) days[m + 1] = days[m] + month_lengths[m];
+    return days;
+}();
+static_assert(days_before_month[2] == 59 && days_before_month[12] == 365);
+
 // ---- Rules ----------------------------------------------------------------
 
 inline constexpr std::size_t no_cap = std::numeric_limits<std::size_t>::max();

@@ -6,7 +6,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <span>
 
 #include "formats/bytes.hpp"
@@ -76,8 +75,11 @@ using Text = std::span<const Byte>;
 inline Text slot_text(Bytes bytes, std::size_t offset, std::size_t width) {
     // A slot without a NUL is read as its full width, never past its end.
     const Bytes slot = bytes.subspan(offset, width);
-    const void* const nul = std::memchr(slot.data(), 0, slot.size());
-    return slot.first(nul == nullptr ? width : static_cast<std::size_t>(static_cast<const Byte*>(nul) - slot.data()));
+    return slot.first(find_zero_byte(slot.data(), slot.size()));
+}
+
+inline Text slot_text(Bytes entry, directory_entry::Slot slot) {
+    return slot_text(entry, slot.offset, slot.width);
 }
 
 using HeaderStrings = std::array<Text, header_slot_count>;
@@ -106,7 +108,32 @@ struct SourceEntry {
 
 // `entry` must hold at least entry_size(version) bytes; the texts of the
 // result point into it.
-SourceEntry decode_entry(Bytes entry, EntryVersion version);
+// Defined here so that it inlines into the conversion of each entry, where
+// the decoded fields go straight into the fills.
+inline SourceEntry decode_entry(Bytes entry, EntryVersion version) {
+    namespace at = directory_entry;
+    const bool is_2_0 = version == EntryVersion::v2_0;
+    // Built in one go, so no field is first cleared and then set.
+    return SourceEntry{
+        .version = version,
+        .name = slot_text(entry, at::name),
+        .number = slot_text(entry, at::number),
+        .baud = read_le16(entry, at::baud),
+        .parity = entry[at::parity],
+        .data_bits = entry[at::data_bits],
+        .stop_bits = entry[at::stop_bits],
+        .duplex = entry[at::duplex],
+        .short_text_1 = slot_text(entry, at::short_text_1),
+        .date = slot_text(entry, at::date),
+        .carried_word = read_le16(entry, at::carried_word),
+        .protocol = entry[at::protocol],
+        .class_code = entry[at::class_code],
+        .long_text = is_2_0 ? slot_text(entry, at::long_text) : Text{},
+        .short_text_2 = is_2_0 ? slot_text(entry, at::short_text_2) : Text{},
+        .selector = is_2_0 ? entry[at::selector] : std::uint8_t{0},
+    };
+}
+
 
 // One line of the prefix file: a header string followed by CR LF.
 struct PrefixLine {

@@ -26,7 +26,7 @@ ConvertedDirectory convert_directory(Bytes directory, const ConverterVariant& va
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
         copy_zero_padded(directory, header_size + index * source_size, source_bytes);
         const MutableBytes book_entry = MutableBytes(converted.phone_book).subspan(index * book_size, book_size);
-        fill_entry(variant, book_entry, decode_entry(source_bytes, variant.source_version), index, default_letter);
+        convert_entry(variant, source_bytes, book_entry, index, default_letter);
     }
     return converted;
 }

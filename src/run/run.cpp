@@ -180,30 +180,30 @@ ExitStatus Run::convert_entries(char default_letter) {
 
     // An unused slot (all zero bytes: most slots of a directory, and all of
     // it past the end of a short input) fills the same way every time: it is
-    // filled once and copied, with only its place in the book set.
-    std::array<Byte, max_phone_book_entry_size> empty_entry{};
+    // filled once and written as it is, with only its place in the book set.
+    std::array<Byte, max_phone_book_entry_size> empty_entry_storage{};
+    const MutableBytes empty_entry = MutableBytes(empty_entry_storage).first(book_size);
     bool empty_entry_filled = false;
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
         if (!read_input(source_bytes)) {
             say(message::read_error);
             return finish(ExitStatus::io_error);
         }
+        MutableBytes filled = book_entry;
         if (all_zero(source_bytes)) {
             if (!empty_entry_filled) {
-                fill_entry(variant_, MutableBytes(empty_entry).first(book_size),
-                           decode_entry(source_bytes, variant_.source_version), 0, default_letter);
+                convert_entry(variant_, source_bytes, empty_entry, 0, default_letter);
                 empty_entry_filled = true;
             }
-            phone_book_entry_ = empty_entry;
             if (variant_.phone_book_layout == PhoneBookLayout::b) {
-                set_entry_number(book_entry.first<layout_b::entry_size>(), index);
+                set_entry_number(empty_entry.first<layout_b::entry_size>(), index);
             }
+            filled = empty_entry;
         } else {
             phone_book_entry_.fill(0);
-            fill_entry(variant_, book_entry, decode_entry(source_bytes, variant_.source_version), index,
-                       default_letter);
+            convert_entry(variant_, source_bytes, book_entry, index, default_letter);
         }
-        if (!platform_.write_block(*phone_book_, book_entry)) {
+        if (!platform_.write_block(*phone_book_, filled)) {
             return abandon_after_write_error();
         }
     }
@@ -228,7 +228,9 @@ bool Run::read_input(MutableBytes buffer) {
         input_bytes_read_ += got;
         input_ended_ = got < buffer.size();
     }
-    std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), Byte{0});
+    if (got < buffer.size()) {
+        std::fill(buffer.begin() + static_cast<std::ptrdiff_t>(got), buffer.end(), Byte{0});
+    }
     return true;
 }
 

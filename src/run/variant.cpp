@@ -12,4 +12,9 @@ void fill_entry(const ConverterVariant& variant, MutableBytes entry, const Sourc
     }
 }
 
+void convert_entry(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
+                   char default_letter) {
+    fill_entry(variant, entry, decode_entry(source, variant.source_version), index, default_letter);
+}
+
 }  // namespace vantel2lumaro

@@ -59,4 +59,10 @@ constexpr const NamedVariant& variant_for(EntryVersion version, PhoneBookLayout 
 void fill_entry(const ConverterVariant& variant, MutableBytes entry, const SourceEntry& source, std::size_t index,
                 char default_letter);
 
+// Decodes one source entry of the variant's version and fills the cleared
+// phone-book entry from it: the same as fill_entry over decode_entry, in one
+// step in which the decoded fields are never stored.
+void convert_entry(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
+                   char default_letter);
+
 }  // namespace vantel2lumaro
