@@ -4,6 +4,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstdio>
 #include <sstream>
@@ -251,12 +252,20 @@ void command_preview(Platform& platform, const Options& options, Output& output)
 // Where convert puts the outputs of `input`: by the converters' own name
 // rules, the phone book named after the directory's base name with ".fon"
 // and its prefix file beside it, in `folder` or beside the directory.
-RunNames output_names(const std::string& input, const std::string& folder, const Platform& platform) {
+struct OutputNames {
+    std::string phone_book;
+    std::string prefix_file;
+};
+
+OutputNames output_names(const std::string& input, const std::string& folder, const Platform& platform) {
     const FileNameParts parts = split_file_name(input, platform.name_encoding());
-    std::string book =
-        folder.empty() ? parts.drive + parts.directory : merge_file_name("", folder, "", "", platform.path_separator());
+    std::string book = folder.empty() ? std::string(parts.drive) + std::string(parts.directory)
+                                      : merge_file_name("", folder, "", "", platform.path_separator()).str();
     book += parts.base_name;
-    return derive_names({"vantel2lumaro", {input, book}}, platform.path_separator(), platform.name_encoding());
+    const std::array<std::string_view, 2> arguments = {input, book};
+    const RunNames names =
+        derive_names({"vantel2lumaro", arguments}, platform.path_separator(), platform.name_encoding());
+    return {names.phone_book.str(), names.prefix_file.str()};
 }
 
 void command_convert(Platform& platform, const Options& options, Output& output) {
@@ -296,7 +305,7 @@ void command_convert(Platform& platform, const Options& options, Output& output)
                              offered_letters(named.variant)));
             continue;
         }
-        const RunNames names = output_names(name, options.output, platform);
+        const OutputNames names = output_names(name, options.output, platform);
         const ConvertedDirectory result = convert_directory(file->bytes, named.variant, *letter);
         if (platform.exists(names.phone_book) || platform.exists(names.prefix_file)) {
             fail(fmt::format("{} or {} exists already", name_for_terminal(names.phone_book),

@@ -1,11 +1,37 @@
 #include "run/file_names.hpp"
 
+#include <algorithm>
+
 namespace vantel2lumaro {
 
 namespace {
 
+// The text from `at` on, or `count` bytes of it, for an `at` known to lie
+// within the text. Taken apart by hand: the library's substr would also
+// check `at` and report it by an exception, which the converters have no
+// room for.
+std::string_view from(std::string_view text, std::size_t at) {
+    return {text.data() + at, text.size() - at};
+}
+
+std::string_view part(std::string_view text, std::size_t at, std::size_t count) {
+    return {text.data() + at, std::min(count, text.size() - at)};
+}
+
 bool is_separator(char c) {
     return c == '/' || c == '\\';
+}
+
+// Every character as a text of its own, for a piece of a name that is one
+// character which no other text holds.
+constexpr std::array<char, 256> every_character = [] {
+    std::array<char, 256> characters{};
+    for (std::size_t c = 0; c < characters.size(); ++c) characters[c] = static_cast<char>(c);
+    return characters;
+}();
+
+std::string_view character_text(char c) {
+    return {&every_character[static_cast<unsigned char>(c)], 1};
 }
 
 bool is_continuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
@@ -48,7 +74,7 @@ std::size_t sequence_length(std::string_view text, NameEncoding encoding) {
 std::size_t bytes_of_characters(std::string_view text, std::size_t count, NameEncoding encoding) {
     std::size_t bytes = 0;
     for (; count > 0 && bytes < text.size(); --count) {
-        bytes += static_cast<unsigned char>(text[bytes]) < 0x80 ? 1 : sequence_length(text.substr(bytes), encoding);
+        bytes += static_cast<unsigned char>(text[bytes]) < 0x80 ? 1 : sequence_length(from(text, bytes), encoding);
     }
     return bytes;
 }
@@ -57,7 +83,7 @@ FileNameParts split_file_name(std::string_view name, NameEncoding encoding) {
     FileNameParts parts;
     std::size_t start = 0;
     if (name.size() >= 2 && name[1] == ':') {
-        parts.drive = std::string(name.substr(0, 2));
+        parts.drive = part(name, 0, 2);
         start = 2;
     }
 
@@ -67,41 +93,41 @@ FileNameParts split_file_name(std::string_view name, NameEncoding encoding) {
             final_start = i + 1;
         }
     }
-    const std::string_view final_component = name.substr(final_start);
+    const std::string_view final_component = from(name, final_start);
 
     // "." and ".." name directories; they belong to the directory part. The
     // directory is kept whole: cutting it would send an output elsewhere.
     if (final_component == "." || final_component == "..") {
-        parts.directory = std::string(name.substr(start));
+        parts.directory = from(name, start);
         return parts;
     }
-    parts.directory = std::string(name.substr(start, final_start - start));
+    parts.directory = part(name, start, final_start - start);
 
     const std::size_t dot = final_component.rfind('.');
-    const std::string_view stem = final_component.substr(0, dot);
+    const std::string_view stem = part(final_component, 0, dot);
     if (dot != std::string_view::npos) {
-        const std::string_view extension = final_component.substr(dot);
-        parts.extension = std::string(extension.substr(0, bytes_of_characters(extension, max_extension, encoding)));
+        const std::string_view extension = from(final_component, dot);
+        parts.extension = part(extension, 0, bytes_of_characters(extension, max_extension, encoding));
     }
-    parts.base_name = std::string(stem.substr(0, bytes_of_characters(stem, max_base_name, encoding)));
+    parts.base_name = part(stem, 0, bytes_of_characters(stem, max_base_name, encoding));
     return parts;
 }
 
-std::string merge_file_name(std::string_view drive, std::string_view directory, std::string_view base_name,
-                            std::string_view extension, char separator) {
-    std::string name;
+FileName merge_file_name(std::string_view drive, std::string_view directory, std::string_view base_name,
+                         std::string_view extension, char separator) {
+    FileName name;
     if (!drive.empty()) {
-        name += drive.front();
-        name += ':';
+        name.append(part(drive, 0, 1));
+        name.append(":");
     }
     if (!directory.empty()) {
-        name += directory;
+        name.append(directory);
         if (!is_separator(directory.back())) {
-            name += separator;
+            name.append(character_text(separator));
         }
     }
-    name += base_name;
-    name += extension;
+    name.append(base_name);
+    name.append(extension);
     return name;
 }
 

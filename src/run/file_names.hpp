@@ -4,9 +4,13 @@
 // cut never ends inside a character.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace vantel2lumaro {
 
@@ -22,11 +26,12 @@ enum class NameEncoding { utf8, wtf8 };
 // The number of bytes that the first `count` characters of `text` take.
 std::size_t bytes_of_characters(std::string_view text, std::size_t count, NameEncoding encoding);
 
+// The parts are views into the name that was split.
 struct FileNameParts {
-    std::string drive;      // "c:" or empty
-    std::string directory;  // ends in a separator, or in "." or ".."
-    std::string base_name;  // at most 8 characters
-    std::string extension;  // at most 4 characters, dot included
+    std::string_view drive;      // "c:" or empty
+    std::string_view directory;  // ends in a separator, or in "." or ".."
+    std::string_view base_name;  // at most 8 characters
+    std::string_view extension;  // at most 4 characters, dot included
 
     bool operator==(const FileNameParts&) const = default;
 };
@@ -34,9 +39,66 @@ struct FileNameParts {
 // Every byte of the name counts, leading spaces included.
 FileNameParts split_file_name(std::string_view name, NameEncoding encoding = NameEncoding::utf8);
 
+// A file name held as the pieces it is made of, in order: views into the
+// command line and into constant texts. Building one copies and allocates
+// nothing, so a converter needs no memory of its own for its names, however
+// long they are. Whoever makes one keeps what its pieces view alive.
+class FileName {
+public:
+    static constexpr std::size_t max_pieces = 6;
+
+    FileName() = default;
+    // The whole name as one piece, viewed as a string_view views it.
+    template <typename Text>
+        requires std::is_convertible_v<const Text&, std::string_view>
+    FileName(const Text& name) {  // NOLINT(google-explicit-constructor): a text is a name
+        append(std::string_view(name));
+    }
+    // A name would outlive the string it views.
+    FileName(std::string&&) = delete;
+
+    // merge_file_name makes at most max_pieces of them.
+    void append(std::string_view piece) {
+        if (!piece.empty() && count_ < max_pieces) pieces_[count_++] = piece;
+    }
+    std::span<const std::string_view> pieces() const { return std::span(pieces_).first(count_); }
+    std::size_t size() const {
+        std::size_t total = 0;
+        for (const std::string_view piece : pieces()) total += piece.size();
+        return total;
+    }
+    // The name as one text, for callers that keep names as strings.
+    std::string str() const {
+        std::string name;
+        for (const std::string_view piece : pieces()) name += piece;
+        return name;
+    }
+
+    // Equal when both spell the same text, however it is cut into pieces.
+    friend bool operator==(const FileName& a, const FileName& b) {
+        if (a.size() != b.size()) return false;
+        const std::span<const std::string_view> left = a.pieces();
+        const std::span<const std::string_view> right = b.pieces();
+        std::size_t l = 0, r = 0, l_at = 0, r_at = 0;  // pieces are never empty
+        while (l < left.size() && r < right.size()) {
+            const std::size_t n = std::min(left[l].size() - l_at, right[r].size() - r_at);
+            if (std::string_view(left[l].data() + l_at, n) != std::string_view(right[r].data() + r_at, n)) return false;
+            l_at += n;
+            r_at += n;
+            if (l_at == left[l].size()) ++l, l_at = 0;
+            if (r_at == right[r].size()) ++r, r_at = 0;
+        }
+        return true;
+    }
+
+private:
+    std::array<std::string_view, max_pieces> pieces_{};
+    std::size_t count_ = 0;
+};
+
 // `separator` is added after a directory that does not end in one; it is the
 // platform's own ('/' on POSIX systems, '\\' on Windows).
-std::string merge_file_name(std::string_view drive, std::string_view directory, std::string_view base_name,
-                            std::string_view extension, char separator);
+FileName merge_file_name(std::string_view drive, std::string_view directory, std::string_view base_name,
+                         std::string_view extension, char separator);
 
 }  // namespace vantel2lumaro

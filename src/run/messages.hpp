@@ -27,20 +27,35 @@ inline constexpr std::array all = {
     unable_to_open, read_error,       write_error, unable_to_delete, input_ended_early,
 };
 
+// Goes through `text` in order: `on_text` takes each stretch of plain text,
+// `on_value` the index of each "%s" or "%lu" in turn, for the first
+// `value_count` of them; a placeholder past those stays as it is written.
+template <typename OnText, typename OnValue>
+void expand(std::string_view text, std::size_t value_count, OnText on_text, OnValue on_value) {
+    const auto placeholder_at = [&](std::size_t at) -> std::size_t {
+        const std::string_view rest(text.data() + at, text.size() - at);
+        return rest.starts_with("%s") ? 2 : rest.starts_with("%lu") ? 3 : 0;
+    };
+    std::size_t next_value = 0;
+    std::size_t plain_start = 0;
+    for (std::size_t at = 0; at < text.size() && next_value < value_count; ++at) {
+        if (const std::size_t placeholder = placeholder_at(at); placeholder > 0) {
+            on_text(std::string_view(text.data() + plain_start, at - plain_start));
+            on_value(next_value++);
+            at += placeholder - 1;
+            plain_start = at + 1;
+        }
+    }
+    on_text(std::string_view(text.data() + plain_start, text.size() - plain_start));
+}
+
 // The text with each "%s" or "%lu" replaced by the next of `values`, which
 // the caller has written out as text.
 inline std::string format(std::string_view text, std::initializer_list<std::string_view> values) {
     std::string result;
-    auto value = values.begin();
-    for (std::size_t at = 0; at < text.size(); ++at) {
-        const std::size_t placeholder = text.compare(at, 2, "%s") == 0 ? 2 : text.compare(at, 3, "%lu") == 0 ? 3 : 0;
-        if (placeholder > 0 && value != values.end()) {
-            result += *value++;
-            at += placeholder - 1;
-        } else {
-            result += text[at];
-        }
-    }
+    expand(
+        text, values.size(), [&](std::string_view plain) { result += plain; },
+        [&](std::size_t index) { result += values.begin()[index]; });
     return result;
 }
 

@@ -5,9 +5,8 @@
 
 #include <cstddef>
 #include <optional>
-#include <string>
+#include <span>
 #include <string_view>
-#include <vector>
 
 #include "formats/bytes.hpp"
 #include "run/file_names.hpp"
@@ -36,11 +35,11 @@ public:
     virtual ~FileSystem() = default;
     // Any directory entry counts: a file, a directory, a device, a symbolic
     // link even when it points nowhere.
-    virtual bool exists(const std::string& name) = 0;
+    virtual bool exists(const FileName& name) = 0;
     // A new file for writing; fails when the name exists in any form.
-    virtual std::optional<FileHandle> create_new(const std::string& name) = 0;
+    virtual std::optional<FileHandle> create_new(const FileName& name) = 0;
     // An existing file for reading; a directory is refused.
-    virtual std::optional<FileHandle> open_read(const std::string& name) = 0;
+    virtual std::optional<FileHandle> open_read(const FileName& name) = 0;
     // True when both handles may be the same file (also when that cannot be
     // told), so that a run never reads what it has just created.
     virtual bool may_be_same_file(FileHandle a, FileHandle b) = 0;
@@ -56,10 +55,10 @@ public:
     // Deletes the file that create_new made under `name`, unless the name now
     // names another file or nothing at all: that is left alone and counts as
     // done. False only when the deletion itself fails.
-    virtual bool remove_created(const std::string& name) = 0;
+    virtual bool remove_created(const FileName& name) = 0;
     // The file that create_new made under `name` is finished: from now on
     // neither an interrupt nor a failure deletes it.
-    virtual void keep_created(const std::string& name) = 0;
+    virtual void keep_created(const FileName& name) = 0;
 };
 
 class Platform : public Console, public FileSystem {
@@ -70,9 +69,10 @@ public:
     virtual NameEncoding name_encoding() const = 0;
 };
 
+// The views point into storage that the caller keeps for the run.
 struct CommandLine {
     std::string_view program_path;
-    std::vector<std::string_view> arguments;
+    std::span<const std::string_view> arguments;
 };
 
 }  // namespace vantel2lumaro

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstddef>
+#include <initializer_list>
 #include <optional>
-#include <string>
+#include <string_view>
 
 #include "formats/directory.hpp"
 #include "formats/phone_book.hpp"
@@ -25,16 +27,18 @@ constexpr std::string_view authorship_notice =
 
 // An extension of fewer than two characters (none, or a dot alone) is
 // replaced by the default one.
-std::string with_default_extension(std::string_view name, std::string_view extension, char separator,
-                                   const FileNameParts& parts) {
+FileName with_default_extension(std::string_view name, std::string_view extension, char separator,
+                                const FileNameParts& parts) {
     if (parts.extension.size() >= 2) {
-        return std::string(name);
+        return name;
     }
     return merge_file_name(parts.drive, parts.directory, parts.base_name, extension, separator);
 }
 
-std::string banner(const ConverterVariant& variant) {
-    return "This utility converts Vantel " + std::string(variant.version_text) + " directories to Lumaro 5.0\n\n";
+// `value` in decimal, written into `storage`.
+std::string_view decimal_text(std::size_t value, std::array<char, 20>& storage) {
+    const std::to_chars_result written = std::to_chars(storage.data(), storage.data() + storage.size(), value);
+    return {storage.data(), static_cast<std::size_t>(written.ptr - storage.data())};
 }
 
 class Run {
@@ -53,7 +57,17 @@ private:
     ExitStatus abandon_after_write_error();
     bool close_if_open(std::optional<FileHandle>& file);
     void say(std::string_view message) { platform_.write(message); }
-    void say_unable_to_open(const std::string& name) { say(message::format(message::unable_to_open, {name})); }
+    // `message` with its placeholders filled by `values`, written piece by
+    // piece: no name is ever copied to be printed.
+    void say(std::string_view message, std::initializer_list<FileName> values) {
+        message::expand(
+            message, values.size(), [&](std::string_view plain) { say(plain); },
+            [&](std::size_t index) {
+                for (const std::string_view piece : values.begin()[index].pieces()) say(piece);
+            });
+    }
+    void say_banner();
+    void say_unable_to_open(const FileName& name) { say(message::unable_to_open, {name}); }
 
     const ConverterVariant& variant_;
     Platform& platform_;
@@ -80,15 +94,21 @@ private:
     std::array<Byte, max_phone_book_entry_size> phone_book_entry_{};
 };
 
+void Run::say_banner() {
+    say("This utility converts Vantel ");
+    say(variant_.version_text);
+    say(" directories to Lumaro 5.0\n\n");
+}
+
 ExitStatus Run::execute(const CommandLine& command_line) {
-    say(banner(variant_));
+    say_banner();
     say(authorship_notice);
     names_ = derive_names(command_line, platform_.path_separator(), platform_.name_encoding());
     if (names_.defaults_assumed) {
-        say(message::format(message::usage, {names_.usage_name}));
+        say(message::usage, {names_.usage_name});
         say(message::defaults_assumed);
     }
-    say(message::format(message::converting, {names_.input, names_.phone_book, names_.prefix_file}));
+    say(message::converting, {names_.input, names_.phone_book, names_.prefix_file});
 
     if (report_existing_outputs()) {
         return finish(ExitStatus::output_exists);
@@ -116,9 +136,9 @@ ExitStatus Run::execute(const CommandLine& command_line) {
 
 bool Run::report_existing_outputs() {
     bool any_exists = false;
-    for (const std::string* name : {&names_.phone_book, &names_.prefix_file}) {
+    for (const FileName* name : {&names_.phone_book, &names_.prefix_file}) {
         if (platform_.exists(*name)) {
-            say(message::format(message::already_exists, {*name}));
+            say(message::already_exists, {*name});
             say(message::rename_first);
             any_exists = true;
         }
@@ -209,8 +229,10 @@ ExitStatus Run::convert_entries(char default_letter) {
     }
     const std::size_t full_size = directory_size(variant_.source_version);
     if (input_bytes_read_ < full_size) {
-        say(message::format(message::input_ended_early,
-                            {names_.input, std::to_string(input_bytes_read_), std::to_string(full_size)}));
+        std::array<char, 20> read_digits{};
+        std::array<char, 20> full_digits{};
+        say(message::input_ended_early,
+            {names_.input, decimal_text(input_bytes_read_, read_digits), decimal_text(full_size, full_digits)});
     }
     return finish(ExitStatus::success);
 }
@@ -261,10 +283,10 @@ ExitStatus Run::finish(ExitStatus status) {
     close_if_open(prefix_file_);
     if (!keep_outputs) {
         if (phone_book_created_ && !platform_.remove_created(names_.phone_book)) {
-            say(message::format(message::unable_to_delete, {names_.phone_book}));
+            say(message::unable_to_delete, {names_.phone_book});
         }
         if (prefix_file_created_ && !platform_.remove_created(names_.prefix_file)) {
-            say(message::format(message::unable_to_delete, {names_.prefix_file}));
+            say(message::unable_to_delete, {names_.prefix_file});
         }
     }
     return status;
@@ -287,7 +309,7 @@ RunNames derive_names(const CommandLine& command_line, char separator, NameEncod
     if (args.empty()) {
         names.defaults_assumed = true;
         names.usage_name = split_file_name(command_line.program_path, encoding).base_name;
-        names.input = std::string(default_input_name);
+        names.input = default_input_name;
     } else {
         names.input = with_default_extension(args[0], ".dir", separator, split_file_name(args[0], encoding));
     }

@@ -2,7 +2,6 @@
 #pragma once
 
 #include <array>
-#include <string>
 #include <string_view>
 
 #include "run/platform.hpp"
@@ -26,13 +25,15 @@ inline constexpr std::array<ExitStatus, 5> exit_statuses = {
 inline constexpr std::string_view default_input_name = "vantel.dir";
 inline constexpr std::string_view default_phone_book_name = "lumaro.fon";
 
+// The names view the command line and constant texts: they live as long as
+// the command line does.
 struct RunNames {
-    std::string input;
-    std::string phone_book;
-    std::string prefix_file;
+    FileName input;
+    FileName phone_book;
+    FileName prefix_file;
     // The program's own name for the usage line; set only when the command
     // line has no argument.
-    std::string usage_name;
+    std::string_view usage_name;
     bool defaults_assumed = false;
 };
 

@@ -190,26 +190,27 @@ std::optional<std::size_t> SystemPlatform::terminal_width() const {
     return size.ws_col;
 }
 
-bool SystemPlatform::exists(const std::string& name) {
+bool SystemPlatform::exists(const FileName& name) {
+    const PathText path(name);
     struct stat status {};
-    return ::lstat(name.c_str(), &status) == 0;
+    return path.fits() && ::lstat(path.c_str(), &status) == 0;
 }
 
-std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
+std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
     CreatedOutput* slot = nullptr;
     for (CreatedOutput& output : created_outputs) {
         if (output.active == 0) slot = &output;
     }
-    if (slot == nullptr) {
+    if (slot == nullptr || !slot->name.assign(name)) {
         return std::nullopt;
     }
-    slot->name = name;
+    const char* const path = slot->name.c_str();
 
     // From the moment the file exists an interrupt must find it in its slot.
     const InterruptsHeld held;
     int fd = -1;
     do {
-        fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return std::nullopt;
@@ -219,7 +220,7 @@ std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
         // Without its identity the file could never be told from another:
         // it goes again at once.
         ::close(fd);
-        ::unlink(name.c_str());
+        ::unlink(path);
         return std::nullopt;
     }
     slot->identity = identity_of(status);
@@ -228,10 +229,14 @@ std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
     return fd;
 }
 
-std::optional<FileHandle> SystemPlatform::open_read(const std::string& name) {
+std::optional<FileHandle> SystemPlatform::open_read(const FileName& name) {
+    const PathText path(name);
+    if (!path.fits()) {
+        return std::nullopt;
+    }
     int fd = -1;
     do {
-        fd = ::open(name.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0) {
         return std::nullopt;
@@ -306,7 +311,7 @@ bool SystemPlatform::close(FileHandle file) {
     return ::close(file) == 0 || errno == EINTR;
 }
 
-bool SystemPlatform::remove_created(const std::string& name) {
+bool SystemPlatform::remove_created(const FileName& name) {
     CreatedOutput* const output = created_output_named(created_outputs, name);
     if (output == nullptr) {
         return true;
@@ -318,7 +323,7 @@ bool SystemPlatform::remove_created(const std::string& name) {
     return removed;
 }
 
-void SystemPlatform::keep_created(const std::string& name) {
+void SystemPlatform::keep_created(const FileName& name) {
     if (CreatedOutput* const output = created_output_named(created_outputs, name)) {
         output->active = 0;
     }
@@ -345,13 +350,12 @@ bool prepare_process() {
     return true;
 }
 
-CommandLine system_command_line(int argc, char** argv, std::vector<std::string>& /*storage*/) {
-    CommandLine command_line;
-    command_line.program_path = argc > 0 && argv[0] != nullptr ? argv[0] : "";
-    for (int i = 1; i < argc; ++i) {
-        command_line.arguments.emplace_back(argv[i]);
+CommandLine system_command_line(int argc, char** argv, std::span<std::string_view> views) {
+    std::size_t count = 0;
+    for (int i = 1; i < argc && count < views.size(); ++i) {
+        views[count++] = argv[i];
     }
-    return command_line;
+    return {argc > 0 && argv[0] != nullptr ? argv[0] : "", views.first(count)};
 }
 
 }  // namespace vantel2lumaro

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <array>
+#include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
-#include <string>
-#include <vector>
+#include <span>
+#include <string_view>
 
 #include "system/console_text.hpp"
 #include "run/platform.hpp"
@@ -26,12 +27,52 @@ struct FileIdentity {
     bool operator==(const FileIdentity&) const = default;
 };
 
+// The longest name the system takes, in bytes, with the NUL that ends it:
+// Windows' long names count up to 32,767 UTF-16 units, each at most three
+// bytes here.
+#ifdef _WIN32
+inline constexpr std::size_t max_path_bytes = 3 * 32767 + 1;
+#else
+inline constexpr std::size_t max_path_bytes = PATH_MAX;
+#endif
+
+// A name written out whole and ended by a NUL, as the system calls take it.
+// A name longer than any the system takes does not fit, and every call made
+// with it fails, as the system would fail it.
+class PathText {
+public:
+    PathText() = default;  // empty until assigned
+    explicit PathText(const FileName& name) { fits_ = assign(name); }
+    bool fits() const { return fits_; }
+    const char* c_str() const { return text_.data(); }
+    std::string_view view() const { return {text_.data(), size_}; }
+
+    // False, and an empty text, when `name` does not fit.
+    bool assign(const FileName& name) {
+        size_ = 0;
+        text_[0] = '\0';
+        if (name.size() >= text_.size()) return false;
+        for (const std::string_view piece : name.pieces()) {
+            piece.copy(text_.data() + size_, piece.size());
+            size_ += piece.size();
+        }
+        text_[size_] = '\0';
+        return true;
+    }
+
+private:
+    // Not cleared: the bytes up to the NUL are all that is ever read.
+    std::array<char, max_path_bytes> text_;
+    std::size_t size_ = 0;
+    bool fits_ = false;
+};
+
 // The outputs this process has created, kept where an interrupt can find
 // them. A slot's name is copied in before its file exists, so nothing is
-// allocated between the creation and the moment the slot counts; a slot
-// counts from the moment the file exists until it is deleted.
+// done between the creation and the moment the slot counts; a slot counts
+// from the moment the file exists until it is deleted.
 struct CreatedOutput {
-    std::string name;
+    PathText name;
     FileIdentity identity;
     FileHandle handle = -1;  // while open; Windows must close it to delete it
     volatile std::sig_atomic_t active = 0;
@@ -41,9 +82,9 @@ inline constexpr std::size_t created_output_slots = 2;
 using CreatedOutputs = std::array<CreatedOutput, created_output_slots>;
 
 // The slot that holds the output created under `name`, or nothing.
-inline CreatedOutput* created_output_named(CreatedOutputs& outputs, const std::string& name) {
+inline CreatedOutput* created_output_named(CreatedOutputs& outputs, const FileName& name) {
     for (CreatedOutput& output : outputs) {
-        if (output.active != 0 && output.name == name) return &output;
+        if (output.active != 0 && name == output.name.view()) return &output;
     }
     return nullptr;
 }
@@ -60,16 +101,16 @@ public:
     std::optional<Byte> read_char() override;
     std::optional<std::size_t> terminal_width() const override;
 
-    bool exists(const std::string& name) override;
-    std::optional<FileHandle> create_new(const std::string& name) override;
-    std::optional<FileHandle> open_read(const std::string& name) override;
+    bool exists(const FileName& name) override;
+    std::optional<FileHandle> create_new(const FileName& name) override;
+    std::optional<FileHandle> open_read(const FileName& name) override;
     bool may_be_same_file(FileHandle a, FileHandle b) override;
     std::optional<std::size_t> read_block(FileHandle file, MutableBytes buffer) override;
     bool write_block(FileHandle file, Bytes bytes) override;
     bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
-    bool remove_created(const std::string& name) override;
-    void keep_created(const std::string& name) override;
+    bool remove_created(const FileName& name) override;
+    void keep_created(const FileName& name) override;
 
     char path_separator() const override;
     NameEncoding name_encoding() const override;
@@ -96,8 +137,8 @@ bool prepare_process();
 // names. Safe to call from an interrupt, and on any thread.
 void delete_created_outputs();
 
-// The command line as the run sees it. The views point into `argv` or into
-// `storage`, which must outlive the result.
-CommandLine system_command_line(int argc, char** argv, std::vector<std::string>& storage);
+// The command line as the run sees it, with at most `views.size()` of its
+// arguments, put into `views`. The texts live as long as the process.
+CommandLine system_command_line(int argc, char** argv, std::span<std::string_view> views);
 
 }  // namespace vantel2lumaro

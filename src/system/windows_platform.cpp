@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "system/process_guard.hpp"
 #include "system/wide_names.hpp"
 
 namespace vantel2lumaro {
@@ -27,9 +28,13 @@ constexpr int standard_output = 1;
 constexpr intptr_t invalid_handle = -1;
 constexpr intptr_t no_stream_handle = -2;
 
-std::wstring wide(const std::string& name) {
+std::wstring wide(std::string_view name) {
     const std::u16string utf16 = utf16_from_wtf8(name);
     return std::wstring(utf16.begin(), utf16.end());
+}
+
+std::wstring wide(const FileName& name) {
+    return wide(name.str());
 }
 
 unsigned int chunk(std::size_t size) {
@@ -91,7 +96,7 @@ std::optional<FileIdentity> identity_of(HANDLE handle) {
 // Deletes the file `name` if it is still the one with `identity`: the name
 // is opened for deletion, its identity compared, and that very handle marks
 // the file deleted, so no other file can take its place in between.
-bool delete_if_same(const std::string& name, const FileIdentity& identity) {
+bool delete_if_same(std::string_view name, const FileIdentity& identity) {
     const HANDLE handle = ::CreateFileW(wide(name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
                                         FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
@@ -116,7 +121,7 @@ void close_and_delete_created_outputs() {
             ::_close(output.handle);
             output.handle = -1;
         }
-        delete_if_same(output.name, output.identity);
+        delete_if_same(output.name.view(), output.identity);
         output.active = 0;
     }
 }
@@ -194,7 +199,7 @@ std::optional<std::size_t> SystemPlatform::terminal_width() const {
     return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
 }
 
-bool SystemPlatform::exists(const std::string& name) {
+bool SystemPlatform::exists(const FileName& name) {
     // GetFileAttributesW sees files, directories and links alike, and finds a
     // name whatever its case, as the file system compares names.
     if (::GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -205,17 +210,16 @@ bool SystemPlatform::exists(const std::string& name) {
     return error == ERROR_ACCESS_DENIED || error == ERROR_SHARING_VIOLATION;
 }
 
-std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
+std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
     const std::wstring wide_name = wide(name);
     const OutputsLocked locked;
     CreatedOutput* slot = nullptr;
     for (CreatedOutput& output : created_outputs) {
         if (output.active == 0) slot = &output;
     }
-    if (slot == nullptr) {
+    if (slot == nullptr || !slot->name.assign(name)) {
         return std::nullopt;
     }
-    slot->name = name;
     const int fd =
         ::_wopen(wide_name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0) {
@@ -235,7 +239,7 @@ std::optional<FileHandle> SystemPlatform::create_new(const std::string& name) {
     return fd;
 }
 
-std::optional<FileHandle> SystemPlatform::open_read(const std::string& name) {
+std::optional<FileHandle> SystemPlatform::open_read(const FileName& name) {
     const int fd = ::_wopen(wide(name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
         return std::nullopt;
@@ -289,18 +293,18 @@ bool SystemPlatform::close(FileHandle file) {
     return ::_close(file) == 0;
 }
 
-bool SystemPlatform::remove_created(const std::string& name) {
+bool SystemPlatform::remove_created(const FileName& name) {
     const OutputsLocked locked;
     CreatedOutput* const output = created_output_named(created_outputs, name);
     if (output == nullptr) {
         return true;
     }
-    const bool removed = delete_if_same(output->name, output->identity);
+    const bool removed = delete_if_same(output->name.view(), output->identity);
     output->active = 0;
     return removed;
 }
 
-void SystemPlatform::keep_created(const std::string& name) {
+void SystemPlatform::keep_created(const FileName& name) {
     const OutputsLocked locked;
     if (CreatedOutput* const output = created_output_named(created_outputs, name)) {
         output->active = 0;
@@ -318,12 +322,17 @@ bool prepare_process() {
     }
     ::InitializeCriticalSection(&outputs_lock);
     ::SetConsoleCtrlHandler(end_by_interrupt, TRUE);
+    // Names become wide text here, which takes memory: should it fail, the
+    // outputs go.
+    guard_fatal_errors();
     return true;
 }
 
 // The wide command line, so that a name reaches the file system exactly as
 // typed, whatever the code page.
-CommandLine system_command_line(int /*argc*/, char** /*argv*/, std::vector<std::string>& storage) {
+CommandLine system_command_line(int /*argc*/, char** /*argv*/, std::span<std::string_view> views) {
+    // The texts live as long as the process, as argv's do.
+    static std::vector<std::string> storage;
     int count = 0;
     wchar_t** wide_arguments = ::CommandLineToArgvW(::GetCommandLineW(), &count);
     storage.clear();
@@ -333,12 +342,11 @@ CommandLine system_command_line(int /*argc*/, char** /*argv*/, std::vector<std::
     }
     ::LocalFree(wide_arguments);
 
-    CommandLine command_line;
-    command_line.program_path = storage.empty() ? std::string_view{} : std::string_view(storage[0]);
-    for (std::size_t i = 1; i < storage.size(); ++i) {
-        command_line.arguments.emplace_back(storage[i]);
+    std::size_t taken = 0;
+    for (std::size_t i = 1; i < storage.size() && taken < views.size(); ++i) {
+        views[taken++] = storage[i];
     }
-    return command_line;
+    return {storage.empty() ? std::string_view{} : std::string_view(storage[0]), views.first(taken)};
 }
 
 }  // namespace vantel2lumaro

@@ -196,35 +196,29 @@ TEST(Interrupts, AFileThatIsNoLongerOursIsLeftAlone) {
     }
 }
 
-// Memory that runs out at any allocation of a run: the program may fail, but
-// it never leaves an output behind unless it ended with status 0 and both
-// files complete. A phone-book name too long to be stored inside a string
-// makes the run allocate after the prefix file exists.
-TEST(Interrupts, AFailedAllocationLeavesNoOutput) {
+// The converters take no memory of their own: with every allocation failing
+// from the very first, a run still converts, byte for byte. A phone-book name
+// longer than a string holds in place shows that names take none either.
+// (On Windows the names become wide text, which does take memory; there a
+// failed allocation ends the run through a hook that deletes the outputs.)
+TEST(Interrupts, ConvertersNeedNoMemory) {
     SKIP_UNLESS_POSIX_PROGRAMS();
     if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime has an allocator of its own";
     for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
         const ByteVector directory = varied_directory(p.source_version(), 13);
         const std::string book = "a-long-phone-book-name.fon";
-        const Snapshot complete = {{book, file_entry(expected_phone_book(directory, p.variant, 'X'))},
-                                   {"a-long-p.pre", file_entry(expected_prefix_file(directory))}};
-        bool converted = false;
-        for (int fail_from = 0; fail_from < 500 && !converted; ++fail_from) {
-            SCOPED_TRACE("allocations fail from call " + std::to_string(fail_from));
-            TempDir dir;
-            write_file(dir.path() / "in.dir", to_string(directory));
-            RunOptions options;
-            options.input = "x\n";
-            options.environment = {std::string("LD_PRELOAD=") + FAILING_ALLOCATION_PRELOAD,
-                                   "VANTEL2LUMARO_FAIL_ALLOCATION_FROM=" + std::to_string(fail_from)};
-            const ProcessResult r = run_process(p.path, {"in.dir", book}, dir.path(), options);
-            Snapshot left = snapshot(dir.path());
-            left.erase("in.dir");
-            converted = r.status == 0;
-            ASSERT_EQ(left, converted ? complete : Snapshot{}) << "status " << r.status;
-        }
-        EXPECT_TRUE(converted) << "no run got through";
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(directory));
+        RunOptions options;
+        options.input = "x\n";
+        options.environment = {std::string("LD_PRELOAD=") + FAILING_ALLOCATION_PRELOAD,
+                               "VANTEL2LUMARO_FAIL_ALLOCATION_FROM=0"};
+        const ProcessResult r = run_process(p.path, {"in.dir", book}, dir.path(), options);
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(snapshot(dir.path()), (Snapshot{{"in.dir", file_entry(directory)},
+                                                  {book, file_entry(expected_phone_book(directory, p.variant, 'X'))},
+                                                  {"a-long-p.pre", file_entry(expected_prefix_file(directory))}}));
     }
 }
 

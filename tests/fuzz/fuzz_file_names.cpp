@@ -26,7 +26,7 @@ bool starts_with(std::string_view text, std::string_view start) {
 
 // What a rebuilt name must begin with: the typed drive and directory.
 std::string location_of(const FileNameParts& parts, char separator) {
-    return merge_file_name(parts.drive, parts.directory, "", "", separator);
+    return merge_file_name(parts.drive, parts.directory, "", "", separator).str();
 }
 
 }  // namespace
@@ -38,24 +38,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         FUZZ_CHECK(within_characters(cut.base_name, max_base_name, encoding));
         FUZZ_CHECK(within_characters(cut.extension, max_extension, encoding));
         // Every byte of the name counts: the parts are the name's own bytes.
-        FUZZ_CHECK(starts_with(name, cut.drive + cut.directory + cut.base_name));
+        FUZZ_CHECK(starts_with(name, std::string(cut.drive) + std::string(cut.directory) + std::string(cut.base_name)));
     }
     const FileNameParts parts = split_file_name(name);
     FUZZ_CHECK(parts.extension.empty() || parts.extension[0] == '.');
     FUZZ_CHECK(parts.drive.empty() || (parts.drive.size() == 2 && parts.drive[1] == ':'));
-    FUZZ_CHECK(starts_with(name, parts.drive + parts.directory));
+    FUZZ_CHECK(starts_with(name, std::string(parts.drive) + std::string(parts.directory)));
 
     for (const char separator : {'/', '\\'}) {
         // The name as phone book, and as input with the default phone book.
         const std::string_view arguments[] = {"in", name};
-        const RunNames as_book = derive_names({"conv20a", {arguments[0], arguments[1]}}, separator);
+        const RunNames as_book = derive_names({"conv20a", std::span(arguments)}, separator);
         const std::string location = location_of(parts, separator);
-        FUZZ_CHECK(starts_with(as_book.prefix_file, location));
-        FUZZ_CHECK(as_book.prefix_file == location + parts.base_name + ".pre");
-        FUZZ_CHECK(as_book.phone_book == name || as_book.phone_book == location + parts.base_name + ".fon");
+        const std::string base_name(parts.base_name);
+        FUZZ_CHECK(starts_with(as_book.prefix_file.str(), location));
+        FUZZ_CHECK(as_book.prefix_file.str() == location + base_name + ".pre");
+        FUZZ_CHECK(as_book.phone_book == name || as_book.phone_book.str() == location + base_name + ".fon");
 
-        const RunNames as_input = derive_names({"conv20a", {arguments[1]}}, separator);
-        FUZZ_CHECK(as_input.input == name || as_input.input == location + parts.base_name + ".dir");
+        const RunNames as_input = derive_names({"conv20a", std::span(arguments).subspan(1)}, separator);
+        FUZZ_CHECK(as_input.input == name || as_input.input.str() == location + base_name + ".dir");
         FUZZ_CHECK(as_input.phone_book == "lumaro.fon" && as_input.prefix_file == "lumaro.pre");
     }
     return 0;

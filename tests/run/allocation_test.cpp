@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/run.hpp"
+#include "support/command_line.hpp"
 #include "support/directory_builder.hpp"
 
 namespace {
@@ -54,11 +55,11 @@ public:
     void write(std::string_view) override {}
     void flush() override {}
     std::optional<Byte> read_char() override { return answer_[answer_position_ < 2 ? answer_position_++ : 1]; }
-    bool exists(const std::string&) override { return false; }
-    std::optional<FileHandle> create_new(const std::string& name) override {
-        return name.ends_with(".pre") ? prefix_handle : book_handle;
+    bool exists(const FileName&) override { return false; }
+    std::optional<FileHandle> create_new(const FileName& name) override {
+        return name.pieces().back() == ".pre" ? prefix_handle : book_handle;
     }
-    std::optional<FileHandle> open_read(const std::string&) override { return input_handle; }
+    std::optional<FileHandle> open_read(const FileName&) override { return input_handle; }
     bool may_be_same_file(FileHandle, FileHandle) override { return false; }
     std::optional<std::size_t> read_block(FileHandle, MutableBytes buffer) override {
         std::size_t n = 0;
@@ -79,8 +80,8 @@ public:
         return true;
     }
     bool sync(FileHandle) override { return true; }
-    bool remove_created(const std::string&) override { return true; }
-    void keep_created(const std::string&) override {}
+    bool remove_created(const FileName&) override { return true; }
+    void keep_created(const FileName&) override {}
     std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
@@ -105,7 +106,7 @@ TEST(EntryLoop, AllocatesNothing) {
         const test::ByteVector directory = test::varied_directory(variant->source_version, 12);
         QuietPlatform platform(directory);
         allocations = 0;
-        const ExitStatus status = run(*variant, {"conv", {"in", "out"}}, platform);
+        const ExitStatus status = run(*variant, test::OwnedCommandLine("conv", {"in", "out"}), platform);
         counting = false;
         ASSERT_EQ(status, ExitStatus::success);
         EXPECT_EQ(platform.reads, 201u);

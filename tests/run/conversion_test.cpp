@@ -7,6 +7,7 @@
 #include <string>
 
 #include "run/run.hpp"
+#include "support/command_line.hpp"
 #include "support/directory_builder.hpp"
 #include "support/fake_platform.hpp"
 
@@ -29,7 +30,7 @@ TEST(ConvertDirectory, GivesTheFilesOfAConverterRun) {
                 test::FakePlatform platform;
                 platform.add_file("in.dir", directory);
                 platform.console_input = std::string(1, letter) + "\n";
-                ASSERT_EQ(run(variant, {"conv", {"in", "out"}}, platform), ExitStatus::success);
+                ASSERT_EQ(run(variant, test::OwnedCommandLine("conv", {"in", "out"}), platform), ExitStatus::success);
                 const ConvertedDirectory converted = convert_directory(directory, variant, letter);
                 EXPECT_EQ(converted.phone_book, platform.files.at("out.fon").bytes);
                 EXPECT_EQ(converted.prefix_file, platform.files.at("out.pre").bytes);

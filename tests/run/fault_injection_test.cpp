@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "run/run.hpp"
+#include "support/command_line.hpp"
 #include "support/conversion_oracle.hpp"
 #include "support/directory_builder.hpp"
 #include "support/fake_platform.hpp"
@@ -47,7 +48,7 @@ RunResult run_once(const ByteVector& directory, const ConverterVariant& variant,
     r.platform.add_file(input_name, directory);
     r.platform.console_input = answer;
     r.platform.fail_at = fail_at;
-    r.status = run(variant, {"conv", {"in", "out"}}, r.platform);
+    r.status = run(variant, test::OwnedCommandLine("conv", {"in", "out"}), r.platform);
     return r;
 }
 
@@ -200,7 +201,7 @@ TEST(FaultInjection, AnInterruptAtEveryIoCallLeavesNothing) {
                     platform.add_file(input_name, directory);
                     platform.console_input = answer;
                     platform.interrupt_at = index;
-                    EXPECT_THROW(run(program.variant, {"conv", {"in", "out"}}, platform), test::Interrupted);
+                    EXPECT_THROW(run(program.variant, test::OwnedCommandLine("conv", {"in", "out"}), platform), test::Interrupted);
                     ASSERT_EQ(platform.files, (Files{{input_name, file(directory)}}));
                     ASSERT_EQ(platform.console_output, console_text(calls, 0, index));
                     ++interrupt_points;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "support/command_line.hpp"
 #include "support/conversion_oracle.hpp"
 #include "support/directory_builder.hpp"
 #include "support/expected_texts.hpp"
@@ -50,8 +51,7 @@ struct Result {
 
 Result run_fake(FakePlatform& platform, std::vector<std::string_view> arguments,
                 const ConverterVariant& variant = conv20a_variant) {
-    CommandLine command_line{"conv20a", std::move(arguments)};
-    const ExitStatus status = run(variant, command_line, platform);
+    const ExitStatus status = run(variant, test::OwnedCommandLine("conv20a", std::move(arguments)), platform);
     EXPECT_FALSE(platform.has_open_files());
     return {status, platform.console_output, platform.files, platform.calls};
 }
@@ -69,10 +69,17 @@ std::size_t index_of_call(const std::vector<Call>& calls, CallKind kind, const s
 }
 
 TEST(DeriveNames, FromTheCommandLine) {
+    struct Names {
+        std::string input;
+        std::string phone_book;
+        std::string prefix_file;
+        std::string usage_name;
+        bool defaults_assumed = false;
+    };
     struct Case {
         std::string program;
         std::vector<std::string_view> arguments;
-        RunNames names;
+        Names names;
     };
     const std::string long_dir = std::string(300, 'd') + "/";
     const std::string long_in = long_dir + "in";
@@ -107,7 +114,7 @@ TEST(DeriveNames, FromTheCommandLine) {
         {"conv20a", {"", ""}, {".dir", ".fon", ".pre", "", false}},
     };
     for (const Case& c : cases) {
-        const RunNames names = derive_names({c.program, c.arguments}, '/');
+        const RunNames names = derive_names(test::OwnedCommandLine(c.program, c.arguments), '/');
         EXPECT_EQ(names.input, c.names.input);
         EXPECT_EQ(names.phone_book, c.names.phone_book);
         EXPECT_EQ(names.prefix_file, c.names.prefix_file);
@@ -452,8 +459,9 @@ TEST(Run, EveryOutcomeLeavesItsFiles) {
         }
         const Result r = run_fake(platform, c.arguments);
         EXPECT_EQ(r.status, c.status);
-        const RunNames names = derive_names({"conv20a", c.arguments}, '/');
-        EXPECT_EQ(r.output, preamble(names.input, names.phone_book, names.prefix_file) + c.output_after_preamble);
+        const RunNames names = derive_names(test::OwnedCommandLine("conv20a", c.arguments), '/');
+        EXPECT_EQ(r.output, preamble(names.input.str(), names.phone_book.str(), names.prefix_file.str()) +
+                                c.output_after_preamble);
         EXPECT_EQ(r.files, c.files(dir));
     }
 }

@@ -46,12 +46,14 @@ std::optional<Byte> FakePlatform::read_char() {
     return static_cast<Byte>(console_input[input_position_++]);
 }
 
-bool FakePlatform::exists(const std::string& name) {
+bool FakePlatform::exists(const FileName& file_name) {
+    const std::string name = file_name.str();
     // An existence test that fails cannot see the file.
     return !record(CallKind::exists, name) && files.count(name) > 0;
 }
 
-std::optional<FileHandle> FakePlatform::create_new(const std::string& name) {
+std::optional<FileHandle> FakePlatform::create_new(const FileName& file_name) {
+    const std::string name = file_name.str();
     if (record(CallKind::create, name) || files.count(name) > 0) {
         return std::nullopt;
     }
@@ -62,7 +64,8 @@ std::optional<FileHandle> FakePlatform::create_new(const std::string& name) {
     return next_handle_++;
 }
 
-std::optional<FileHandle> FakePlatform::open_read(const std::string& name) {
+std::optional<FileHandle> FakePlatform::open_read(const FileName& file_name) {
+    const std::string name = file_name.str();
     const auto file = files.find(name);
     if (record(CallKind::open, name) || file == files.end() || file->second.is_directory) {
         return std::nullopt;
@@ -109,7 +112,8 @@ bool FakePlatform::close(FileHandle file) {
     return !record(CallKind::close, name);
 }
 
-bool FakePlatform::remove_created(const std::string& name) {
+bool FakePlatform::remove_created(const FileName& file_name) {
+    const std::string name = file_name.str();
     if (record(CallKind::remove, name)) {
         return false;
     }

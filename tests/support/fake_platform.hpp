@@ -77,16 +77,16 @@ public:
     void flush() override {}
     std::optional<Byte> read_char() override;
 
-    bool exists(const std::string& name) override;
-    std::optional<FileHandle> create_new(const std::string& name) override;
-    std::optional<FileHandle> open_read(const std::string& name) override;
+    bool exists(const FileName& name) override;
+    std::optional<FileHandle> create_new(const FileName& name) override;
+    std::optional<FileHandle> open_read(const FileName& name) override;
     bool may_be_same_file(FileHandle a, FileHandle b) override;
     std::optional<std::size_t> read_block(FileHandle file, MutableBytes buffer) override;
     bool write_block(FileHandle file, Bytes bytes) override;
     bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
-    bool remove_created(const std::string& name) override;
-    void keep_created(const std::string& name) override { created_.erase(name); }
+    bool remove_created(const FileName& name) override;
+    void keep_created(const FileName& name) override { created_.erase(name.str()); }
     std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
 
     char path_separator() const override { return '/'; }

@@ -9,7 +9,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <array>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "companion/export.hpp"
@@ -105,8 +107,9 @@ std::string menu_json(const std::string& version, const std::string& layout) {
 // from the phone-book name as a user would type it.
 std::string output_names(const std::string& typed) {
     const std::string book = typed.empty() ? std::string(default_phone_book_name) : typed;
-    const RunNames names = derive_names({"web", {default_input_name, book}}, '/');
-    return Json{{"phone_book", names.phone_book}, {"prefix_file", names.prefix_file}}.dump(
+    const std::array<std::string_view, 2> arguments = {default_input_name, book};
+    const RunNames names = derive_names({"web", arguments}, '/');
+    return Json{{"phone_book", names.phone_book.str()}, {"prefix_file", names.prefix_file.str()}}.dump(
         -1, ' ', false, Json::error_handler_t::replace);
 }
 

@@ -1,0 +1,24 @@
+// SystemPlatform's process part: the entry of the programs other than the
+// converters, which take every argument. Kept apart from the converters'
+// entry, which needs no memory of its own for its command line.
+#include <string_view>
+#include <vector>
+
+#include "system/process_guard.hpp"
+#include "system/program.hpp"
+#include "system/system_platform.hpp"
+
+namespace vantel2lumaro {
+
+int run_tool(int argc, char** argv, ToolMain tool) {
+    if (!prepare_process()) {
+        return 2;
+    }
+    guard_fatal_errors();
+    std::vector<std::string_view> arguments(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
+    const CommandLine command_line = system_command_line(argc, argv, arguments);
+    SystemPlatform platform;
+    return tool(command_line, platform);
+}
+
+}  // namespace vantel2lumaro
