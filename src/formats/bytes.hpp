@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 namespace vantel2lumaro {
 
@@ -30,7 +31,22 @@ constexpr std::uint32_t read_le32(Bytes bytes, std::size_t offset) {
            (static_cast<std::uint32_t>(bytes[offset + 3]) << 24);
 }
 
+constexpr std::uint64_t read_le64(Bytes bytes, std::size_t offset) {
+    std::uint64_t value = 0;
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        std::memcpy(&value, bytes.subspan(offset, 8).data(), 8);
+        return value;
+    }
+    for (std::size_t i = 8; i-- > 0;) value = (value << 8) | bytes[offset + i];
+    return value;
+}
+
 constexpr void write_le32(MutableBytes bytes, std::size_t offset, std::uint32_t value) {
+    if (!std::is_constant_evaluated() && std::endian::native == std::endian::little) {
+        // The value's own bytes are already in order: one store.
+        std::memcpy(bytes.subspan(offset, 4).data(), &value, 4);
+        return;
+    }
     for (std::size_t i = 0; i < 4; ++i) {
         bytes[offset + i] = static_cast<Byte>((value >> (8 * i)) & 0xFFu);
     }
@@ -101,12 +117,14 @@ inline void copy_short(Byte* to, const Byte* from, std::size_t size) {
     }
 }
 
-// True when every byte is zero; eight bytes at a time.
+// True when every byte is zero; eight bytes at a time, the last eight
+// overlapping the word before where the size is no multiple of eight.
 inline bool all_zero(Bytes bytes) {
-    std::uint64_t any = 0;
-    std::size_t at = 0;
-    for (; at + 8 <= bytes.size(); at += 8) any |= load_word(bytes.data() + at);
-    for (; at < bytes.size(); ++at) any |= bytes[at];
+    if (bytes.size() < 8) {
+        return std::all_of(bytes.begin(), bytes.end(), [](Byte b) { return b == 0; });
+    }
+    std::uint64_t any = load_word(bytes.data() + bytes.size() - 8);
+    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) any |= load_word(bytes.data() + at);
     return any == 0;
 }
 

@@ -46,15 +46,25 @@ bool read_number(Text text, std::size_t& pos, std::int16_t& value) {
 // read without the white-space and sign steps of the general reading, which
 // gives the same numbers for it. Anything else is left to that reading.
 bool read_plain_date(Text date, DateNumbers& numbers) {
-    // Most dates take two digits for each number: read by place.
-    const auto two_digits = [&](std::size_t at) {
-        return static_cast<std::int16_t>((date[at] - '0') * 10 + (date[at + 1] - '0'));
-    };
-    if (date.size() >= 8 && is_digit(date[0]) && is_digit(date[1]) && date[2] == '/' && is_digit(date[3]) &&
-        is_digit(date[4]) && date[5] == '/' && is_digit(date[6]) && is_digit(date[7]) &&
-        (date.size() == 8 || !is_digit(date[8]))) {
-        numbers = {3, two_digits(0), two_digits(3), two_digits(6)};
-        return true;
+    // Most dates take two digits for each number, "06/15/91": its eight bytes
+    // are tested at once as one little-endian word. Less '0' or '/', each
+    // digit is 0 to 9 and each slash 0; adding 0x76 to a byte's low seven bits
+    // sets its top bit exactly when it is 10 or more, and no byte carries
+    // into the next.
+    if (date.size() >= 8 && (date.size() == 8 || !is_digit(date[8]))) {
+        constexpr std::uint64_t pattern = 0x30302F30302F3030u;  // "00/00/00", first byte lowest
+        constexpr std::uint64_t slashes = 0x0000FF0000FF0000u;
+        constexpr std::uint64_t high_bits = 0x8080808080808080u;
+        const std::uint64_t x = read_le64(date, 0) ^ pattern;
+        const std::uint64_t over_nine = (((x & ~high_bits) + 0x7676767676767676u) | x) & high_bits;
+        if ((over_nine & ~slashes) == 0 && (x & slashes) == 0) {
+            const auto number_at = [&](int first) {
+                const auto digit = [&](int place) { return static_cast<int>((x >> (8 * place)) & 0xFFu); };
+                return static_cast<std::int16_t>(digit(first) * 10 + digit(first + 1));
+            };
+            numbers = {3, number_at(0), number_at(3), number_at(6)};
+            return true;
+        }
     }
     const Byte* at = date.data();
     const Byte* const end = at + date.size();

@@ -94,8 +94,10 @@ inline void set_entry_number(std::span<Byte, layout_b::entry_size> entry, std::s
     entry[layout_b::entry_number] = static_cast<Byte>(index + 1);
 }
 
-// The fills run for every entry and are defined here, so that they inline
-// with the decoding of the entry and no decoded entry is ever stored.
+// The fills run for every entry and are defined here, always inlined, so
+// that they join the decoding of the entry and no decoded entry is ever
+// stored and read back (the compiler would otherwise keep them apart for
+// their size).
 
 // Stores `text` cut to the field's room, so a text never spills into the next
 // field.
@@ -109,7 +111,7 @@ inline void store_text(MutableBytes entry, TextField field, LengthPrefixedText t
 // entry's place in the book, 0 to 199; it reaches nothing but layout B's entry
 // number (set_entry_number), so one filled entry serves every place once its
 // number is set.
-inline void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source,
+[[gnu::always_inline]] inline void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source,
                    std::size_t /*index: layout A has no entry number*/, char default_letter,
                    const ProtocolTable& protocols, const ClassTable& class_table) {
     namespace at = layout_a;
@@ -130,7 +132,7 @@ inline void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const Sou
     entry[at::entry_class] = class_of_code(source.class_code, class_table);
 }
 
-inline void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source, std::size_t index,
+[[gnu::always_inline]] inline void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source, std::size_t index,
                    char default_letter, const ProtocolTable& protocols) {
     namespace at = layout_b;
     store_text(entry, at::name, text_transfer(source.name, 27));

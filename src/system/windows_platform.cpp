@@ -34,7 +34,8 @@ std::wstring wide(std::string_view name) {
 }
 
 std::wstring wide(const FileName& name) {
-    return wide(name.str());
+    const std::string whole = name.str();
+    return wide(std::string_view(whole));
 }
 
 unsigned int chunk(std::size_t size) {

@@ -109,6 +109,20 @@ TEST(DateReader, ReadsLikeScanfOnGeneratedTexts) {
     }
 }
 
+// Two digits for each number is the usual form, which is read by place: any
+// other byte in any place of it must send it to the general reading.
+TEST(DateReader, ReadsLikeScanfWithEveryByteInEveryPlaceOfATwoDigitDate) {
+    for (const std::string base : {"12/31/99", "06/15/910", "00/00/00"}) {
+        for (std::size_t place = 0; place < base.size(); ++place) {
+            for (int byte = 1; byte < 256; ++byte) {  // a NUL ends a text before it is read
+                std::string text = base;
+                text[place] = static_cast<char>(byte);
+                expect_reads_like_sscanf(text);
+            }
+        }
+    }
+}
+
 TEST(DateReader, ReadsLikeScanfOnChosenTexts) {
     for (const std::string text :
          {"",         " ",         "1",         "1/",         "1/2",        "1/2/",      "1/2/3",
