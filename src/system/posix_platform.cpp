@@ -127,6 +127,24 @@ void wait_until_ready(int fd, short events) {
     }
 }
 
+// After a first read that did not fill `buffer`: a pipe or a device may
+// deliver a block in pieces; only the end of the input makes a block short.
+[[gnu::noinline]] std::optional<std::size_t> read_rest_of_block(int file, MutableBytes buffer, ssize_t first) {
+    std::size_t filled = 0;
+    for (ssize_t got = first;; got = ::read(file, buffer.data() + filled, buffer.size() - filled)) {
+        if (got < 0 && errno == EINTR) {
+            continue;
+        }
+        if (got < 0) {
+            return std::nullopt;
+        }
+        filled += static_cast<std::size_t>(got);
+        if (got == 0 || filled == buffer.size()) {
+            return filled;
+        }
+    }
+}
+
 bool would_block() {
     return errno == EAGAIN || errno == EWOULDBLOCK;
 }
@@ -265,23 +283,12 @@ bool SystemPlatform::may_be_same_file(FileHandle a, FileHandle b) {
 }
 
 std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBytes buffer) {
-    // A pipe or a device may deliver a block in pieces; only the end of the
-    // input makes a block short.
-    std::size_t filled = 0;
-    while (filled < buffer.size()) {
-        const ssize_t got = ::read(file, buffer.data() + filled, buffer.size() - filled);
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
-        if (got < 0) {
-            return std::nullopt;
-        }
-        if (got == 0) {
-            break;
-        }
-        filled += static_cast<std::size_t>(got);
+    // A file delivers the whole block at once: the usual case, kept short.
+    const ssize_t got = ::read(file, buffer.data(), buffer.size());
+    if (got == static_cast<ssize_t>(buffer.size())) {
+        return buffer.size();
     }
-    return filled;
+    return read_rest_of_block(file, buffer, got);
 }
 
 bool SystemPlatform::write_block(FileHandle file, Bytes bytes) {
