@@ -123,8 +123,12 @@ inline bool all_zero(Bytes bytes) {
     if (bytes.size() < 8) {
         return std::all_of(bytes.begin(), bytes.end(), [](Byte b) { return b == 0; });
     }
+    // Bytes that are not all zero most often show it in their first word.
+    if (load_word(bytes.data()) != 0) {
+        return false;
+    }
     std::uint64_t any = load_word(bytes.data() + bytes.size() - 8);
-    for (std::size_t at = 0; at + 8 <= bytes.size(); at += 8) any |= load_word(bytes.data() + at);
+    for (std::size_t at = 8; at + 8 <= bytes.size(); at += 8) any |= load_word(bytes.data() + at);
     return any == 0;
 }
 

@@ -12,16 +12,37 @@ void fill_entry(const ConverterVariant& variant, MutableBytes entry, const Sourc
     }
 }
 
-// The fills are called here themselves, not through fill_entry, so that the
-// decoding and the fill inline into one function.
-void convert_entry(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
-                   char default_letter) {
-    const SourceEntry decoded = decode_entry(source, variant.source_version);
-    if (variant.phone_book_layout == PhoneBookLayout::a) {
+namespace {
+
+// One conversion for each pair of version and layout, the pair fixed at
+// compile time so that no rule asks for it again entry by entry. The fills
+// are called here themselves, not through fill_entry, so that the decoding
+// and the fill inline into one function.
+template <EntryVersion version, PhoneBookLayout layout>
+void convert_entry_of(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
+                      char default_letter) {
+    const SourceEntry decoded = decode_entry(source, version);
+    if constexpr (layout == PhoneBookLayout::a) {
         fill_layout_a(entry.first<layout_a::entry_size>(), decoded, index, default_letter, variant.protocol_table,
                       variant.class_table);
     } else {
         fill_layout_b(entry.first<layout_b::entry_size>(), decoded, index, default_letter, variant.protocol_table);
+    }
+}
+
+}  // namespace
+
+void convert_entry(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
+                   char default_letter) {
+    const bool is_2_0 = variant.source_version == EntryVersion::v2_0;
+    if (variant.phone_book_layout == PhoneBookLayout::a) {
+        (is_2_0 ? convert_entry_of<EntryVersion::v2_0, PhoneBookLayout::a>
+                : convert_entry_of<EntryVersion::v1_1b, PhoneBookLayout::a>)(variant, source, entry, index,
+                                                                             default_letter);
+    } else {
+        (is_2_0 ? convert_entry_of<EntryVersion::v2_0, PhoneBookLayout::b>
+                : convert_entry_of<EntryVersion::v1_1b, PhoneBookLayout::b>)(variant, source, entry, index,
+                                                                             default_letter);
     }
 }
 
