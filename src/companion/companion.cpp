@@ -7,8 +7,11 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <memory>
+#include <new>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "companion/check.hpp"
@@ -58,9 +61,31 @@ struct Output {
     }
 };
 
+// Leaves the bytes that a resize adds uninitialised: a file's buffer is
+// read into right away, so clearing it first would only cost a pass over it.
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <typename U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}  // NOLINT(google-explicit-constructor)
+
+    template <typename U>
+    void construct(U* place) noexcept {
+        ::new (static_cast<void*>(place)) U;
+    }
+    template <typename U, typename... Args>
+    void construct(U* place, Args&&... args) {
+        ::new (static_cast<void*>(place)) U(std::forward<Args>(args)...);
+    }
+};
+
 struct LoadedFile {
     std::string name;
-    std::vector<Byte> bytes;
+    std::vector<Byte, UninitialisedAllocator<Byte>> bytes;
 };
 
 // The whole file, or nothing with the reason in `output`. "-" is standard
@@ -74,7 +99,8 @@ std::optional<LoadedFile> load(FileSystem& files, const std::string& name, Outpu
     // Read straight into the file's bytes: one read for any file of a known
     // kind (the buffer has room for one byte more than the largest), more
     // only for a larger one.
-    LoadedFile file{name, std::vector<Byte>(largest_known_size + 1)};
+    LoadedFile file{name, {}};
+    file.bytes.resize(largest_known_size + 1);
     std::size_t filled = 0;
     for (;;) {
         const std::optional<std::size_t> got = files.read_block(*handle, MutableBytes(file.bytes).subspan(filled));

@@ -22,11 +22,24 @@ ConvertedDirectory convert_directory(Bytes directory, const ConverterVariant& va
     const std::size_t book_size = phone_book_entry_size(variant.phone_book_layout);
     std::array<Byte, max_entry_size> source_entry{};
     const MutableBytes source_bytes = MutableBytes(source_entry).first(source_size);
-    converted.phone_book.assign(phone_book_entry_count * book_size, 0);
+    // Each entry is cleared and filled on its own and then appended, as a run
+    // writes it: the book is never cleared whole first.
+    converted.phone_book.reserve(phone_book_entry_count * book_size);
+    std::array<Byte, max_phone_book_entry_size> book_entry_storage{};
+    const MutableBytes book_entry = MutableBytes(book_entry_storage).first(book_size);
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
-        copy_zero_padded(directory, header_size + index * source_size, source_bytes);
-        const MutableBytes book_entry = MutableBytes(converted.phone_book).subspan(index * book_size, book_size);
-        convert_entry(variant, source_bytes, book_entry, index, default_letter);
+        // An entry the directory holds whole is read where it is; one cut by
+        // its end is copied out and completed with zero bytes.
+        const std::size_t offset = header_size + index * source_size;
+        Bytes source = source_bytes;
+        if (offset + source_size <= directory.size()) {
+            source = directory.subspan(offset, source_size);
+        } else {
+            copy_zero_padded(directory, offset, source_bytes);
+        }
+        book_entry_storage.fill(0);
+        convert_entry(variant, source, book_entry, index, default_letter);
+        converted.phone_book.insert(converted.phone_book.end(), book_entry.begin(), book_entry.end());
     }
     return converted;
 }
