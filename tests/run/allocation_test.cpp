@@ -1,5 +1,5 @@
-// The entry loop allocates nothing: a replaced global operator new counts
-// every allocation made while the 200 entries are read, filled and written.
+// A run allocates nothing, from its first message to its exit status: a
+// replaced global operator new counts every allocation made during run().
 // This file is its own test program, so the counting hook touches no other
 // test.
 #include <gtest/gtest.h>
@@ -45,9 +45,7 @@ namespace vantel2lumaro {
 namespace {
 
 // A platform over preallocated buffers, so that its own work allocates
-// nothing. Counting runs from the close of the prefix file, which comes
-// right before the first entry is read, to the next close, which ends the
-// loop.
+// nothing.
 class QuietPlatform final : public Platform {
 public:
     explicit QuietPlatform(const test::ByteVector& directory) : directory_(directory) { book_.reserve(30000); }
@@ -71,14 +69,7 @@ public:
         if (file == book_handle) book_.insert(book_.end(), bytes.begin(), bytes.end());
         return true;
     }
-    bool close(FileHandle file) override {
-        if (file == prefix_handle) {
-            counting = true;
-        } else {
-            counting = false;
-        }
-        return true;
-    }
+    bool close(FileHandle) override { return true; }
     bool sync(FileHandle) override { return true; }
     bool remove_created(const FileName&) override { return true; }
     void keep_created(const FileName&) override {}
@@ -100,18 +91,22 @@ private:
     std::size_t answer_position_ = 0;
 };
 
-TEST(EntryLoop, AllocatesNothing) {
+TEST(WholeRun, AllocatesNothing) {
     for (const auto& [program, variant_ref] : converter_variants) {
         const ConverterVariant* variant = &variant_ref;
         const test::ByteVector directory = test::varied_directory(variant->source_version, 12);
         QuietPlatform platform(directory);
+        const test::OwnedCommandLine command_line("conv",
+                                                  {"in", "a-phone-book-name-longer-than-any-string-holds-in-place"});
+        const CommandLine seen = command_line;
         allocations = 0;
-        const ExitStatus status = run(*variant, test::OwnedCommandLine("conv", {"in", "out"}), platform);
+        counting = true;
+        const ExitStatus status = run(*variant, seen, platform);
         counting = false;
         ASSERT_EQ(status, ExitStatus::success);
         EXPECT_EQ(platform.reads, 201u);
         EXPECT_EQ(platform.book_size(), 200 * phone_book_entry_size(variant->phone_book_layout));
-        EXPECT_EQ(allocations, 0u) << "allocations in the entry loop of " << variant->version_text;
+        EXPECT_EQ(allocations, 0u) << "allocations in a run of " << program;
     }
 }
 
