@@ -84,6 +84,7 @@ inline std::size_t find_zero_byte(const Byte* bytes, std::size_t size) {
             }
         }
         if (at == size) return size;
+        if (at + 1 == size) return bytes[at] == 0 ? at : size;  // one byte left: the 9- and 25-byte slots
         if (size >= 8) {
             // The rest as the last eight bytes: those it shares with the word
             // before were searched already and hold no zero.
