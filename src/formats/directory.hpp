@@ -134,7 +134,6 @@ inline SourceEntry decode_entry(Bytes entry, EntryVersion version) {
     };
 }
 
-
 // One line of the prefix file: a header string followed by CR LF.
 struct PrefixLine {
     std::array<Byte, header_slot_width + 2> storage{};

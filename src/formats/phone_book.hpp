@@ -25,7 +25,6 @@ struct TextField {
     constexpr std::size_t end() const { return offset + 1 + room; }
 };
 
-
 namespace layout_a {
 inline constexpr std::size_t entry_size = 119;
 inline constexpr TextField name{0, 27};
@@ -112,8 +111,9 @@ inline void store_text(MutableBytes entry, TextField field, LengthPrefixedText t
 // number (set_entry_number), so one filled entry serves every place once its
 // number is set.
 [[gnu::always_inline]] inline void fill_layout_a(std::span<Byte, layout_a::entry_size> entry, const SourceEntry& source,
-                   std::size_t /*index: layout A has no entry number*/, char default_letter,
-                   const ProtocolTable& protocols, const ClassTable& class_table) {
+                                                 std::size_t /*index: layout A has no entry number*/,
+                                                 char default_letter, const ProtocolTable& protocols,
+                                                 const ClassTable& class_table) {
     namespace at = layout_a;
     store_text(entry, at::name, text_transfer(source.name, no_cap));
     store_text(entry, at::number, text_transfer(source.number, 19));
@@ -132,8 +132,9 @@ inline void store_text(MutableBytes entry, TextField field, LengthPrefixedText t
     entry[at::entry_class] = class_of_code(source.class_code, class_table);
 }
 
-[[gnu::always_inline]] inline void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source, std::size_t index,
-                   char default_letter, const ProtocolTable& protocols) {
+[[gnu::always_inline]] inline void fill_layout_b(std::span<Byte, layout_b::entry_size> entry, const SourceEntry& source,
+                                                 std::size_t index, char default_letter,
+                                                 const ProtocolTable& protocols) {
     namespace at = layout_b;
     store_text(entry, at::name, text_transfer(source.name, 27));
     store_text(entry, at::number, text_transfer(source.number, 19));

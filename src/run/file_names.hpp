@@ -50,8 +50,8 @@ public:
     FileName() = default;
     // The whole name as one piece, viewed as a string_view views it.
     template <typename Text>
-        requires std::is_convertible_v<const Text&, std::string_view>
-    FileName(const Text& name) {  // NOLINT(google-explicit-constructor): a text is a name
+    requires std::is_convertible_v<const Text&, std::string_view> FileName(
+        const Text& name) {  // NOLINT(google-explicit-constructor): a text is a name
         append(std::string_view(name));
     }
     // A name would outlive the string it views.

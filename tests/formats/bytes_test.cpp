@@ -31,8 +31,8 @@ TEST(WordHelpers, AgreeWithAByteByByteReading) {
     for (std::size_t size = 0; size <= 40; ++size) {
         for (std::size_t zero_at = 0; zero_at <= size; ++zero_at) {
             for (const Byte filler : {Byte{'a'}, Byte{0x01}, Byte{0x80}, Byte{0xFF}}) {
-                SCOPED_TRACE(testing::Message() << "size " << size << ", zero at " << zero_at << ", filler "
-                                                << int{filler});
+                SCOPED_TRACE(testing::Message()
+                             << "size " << size << ", zero at " << zero_at << ", filler " << int{filler});
                 // Guard bytes around the range: nothing outside it may be read
                 // as part of it or written.
                 std::vector<Byte> bytes(size + 16, 0);

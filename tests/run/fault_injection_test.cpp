@@ -201,7 +201,8 @@ TEST(FaultInjection, AnInterruptAtEveryIoCallLeavesNothing) {
                     platform.add_file(input_name, directory);
                     platform.console_input = answer;
                     platform.interrupt_at = index;
-                    EXPECT_THROW(run(program.variant, test::OwnedCommandLine("conv", {"in", "out"}), platform), test::Interrupted);
+                    EXPECT_THROW(run(program.variant, test::OwnedCommandLine("conv", {"in", "out"}), platform),
+                                 test::Interrupted);
                     ASSERT_EQ(platform.files, (Files{{input_name, file(directory)}}));
                     ASSERT_EQ(platform.console_output, console_text(calls, 0, index));
                     ++interrupt_points;
