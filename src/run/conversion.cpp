@@ -25,6 +25,7 @@ ConvertedDirectory convert_directory(Bytes directory, const ConverterVariant& va
     // Each entry is cleared and filled on its own and then appended, as a run
     // writes it: the book is never cleared whole first.
     converted.phone_book.reserve(phone_book_entry_count * book_size);
+    const EntryConverter convert = entry_converter(variant);
     std::array<Byte, max_phone_book_entry_size> book_entry_storage{};
     const MutableBytes book_entry = MutableBytes(book_entry_storage).first(book_size);
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
@@ -38,7 +39,7 @@ ConvertedDirectory convert_directory(Bytes directory, const ConverterVariant& va
             copy_zero_padded(directory, offset, source_bytes);
         }
         book_entry_storage.fill(0);
-        convert_entry(variant, source, book_entry, index, default_letter);
+        convert(variant, source, book_entry, index, default_letter);
         converted.phone_book.insert(converted.phone_book.end(), book_entry.begin(), book_entry.end());
     }
     return converted;

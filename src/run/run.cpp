@@ -201,6 +201,7 @@ ExitStatus Run::convert_entries(char default_letter) {
     // An unused slot (all zero bytes: most slots of a directory, and all of
     // it past the end of a short input) fills the same way every time: it is
     // filled once and written as it is, with only its place in the book set.
+    const EntryConverter convert = entry_converter(variant_);
     std::array<Byte, max_phone_book_entry_size> empty_entry_storage{};
     const MutableBytes empty_entry = MutableBytes(empty_entry_storage).first(book_size);
     bool empty_entry_filled = false;
@@ -212,7 +213,7 @@ ExitStatus Run::convert_entries(char default_letter) {
         MutableBytes filled = book_entry;
         if (all_zero(source_bytes)) {
             if (!empty_entry_filled) {
-                convert_entry(variant_, source_bytes, empty_entry, 0, default_letter);
+                convert(variant_, source_bytes, empty_entry, 0, default_letter);
                 empty_entry_filled = true;
             }
             if (variant_.phone_book_layout == PhoneBookLayout::b) {
@@ -221,7 +222,7 @@ ExitStatus Run::convert_entries(char default_letter) {
             filled = empty_entry;
         } else {
             phone_book_entry_.fill(0);
-            convert_entry(variant_, source_bytes, book_entry, index, default_letter);
+            convert(variant_, source_bytes, book_entry, index, default_letter);
         }
         if (!platform_.write_block(*phone_book_, filled)) {
             return abandon_after_write_error();

@@ -32,18 +32,19 @@ void convert_entry_of(const ConverterVariant& variant, Bytes source, MutableByte
 
 }  // namespace
 
-void convert_entry(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
-                   char default_letter) {
+EntryConverter entry_converter(const ConverterVariant& variant) {
     const bool is_2_0 = variant.source_version == EntryVersion::v2_0;
     if (variant.phone_book_layout == PhoneBookLayout::a) {
-        (is_2_0 ? convert_entry_of<EntryVersion::v2_0, PhoneBookLayout::a>
-                : convert_entry_of<EntryVersion::v1_1b, PhoneBookLayout::a>)(variant, source, entry, index,
-                                                                             default_letter);
-    } else {
-        (is_2_0 ? convert_entry_of<EntryVersion::v2_0, PhoneBookLayout::b>
-                : convert_entry_of<EntryVersion::v1_1b, PhoneBookLayout::b>)(variant, source, entry, index,
-                                                                             default_letter);
+        return is_2_0 ? convert_entry_of<EntryVersion::v2_0, PhoneBookLayout::a>
+                      : convert_entry_of<EntryVersion::v1_1b, PhoneBookLayout::a>;
     }
+    return is_2_0 ? convert_entry_of<EntryVersion::v2_0, PhoneBookLayout::b>
+                  : convert_entry_of<EntryVersion::v1_1b, PhoneBookLayout::b>;
+}
+
+void convert_entry(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
+                   char default_letter) {
+    entry_converter(variant)(variant, source, entry, index, default_letter);
 }
 
 }  // namespace vantel2lumaro

@@ -65,4 +65,10 @@ void fill_entry(const ConverterVariant& variant, MutableBytes entry, const Sourc
 void convert_entry(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
                    char default_letter);
 
+// convert_entry made for one version and layout, which it does not ask
+// again: a loop over many entries takes it once and calls it for each.
+using EntryConverter = void (*)(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
+                                char default_letter);
+EntryConverter entry_converter(const ConverterVariant& variant);
+
 }  // namespace vantel2lumaro
