@@ -26,7 +26,8 @@ private:
     void put(std::string_view text);
 
     Sink sink_;
-    std::array<char, 4096> buffer_{};
+    // Not cleared: only the first size_ bytes are ever read.
+    std::array<char, 4096> buffer_;
     std::size_t size_ = 0;
 };
 
