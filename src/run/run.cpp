@@ -198,10 +198,10 @@ ExitStatus Run::convert_entries(char default_letter) {
     const MutableBytes source_bytes = MutableBytes(source_entry_).first(source_size);
     const MutableBytes book_entry = MutableBytes(phone_book_entry_).first(book_size);
 
+    const EntryConverter convert = entry_converter(variant_);
     // An unused slot (all zero bytes: most slots of a directory, and all of
     // it past the end of a short input) fills the same way every time: it is
     // filled once and written as it is, with only its place in the book set.
-    const EntryConverter convert = entry_converter(variant_);
     std::array<Byte, max_phone_book_entry_size> empty_entry_storage{};
     const MutableBytes empty_entry = MutableBytes(empty_entry_storage).first(book_size);
     bool empty_entry_filled = false;

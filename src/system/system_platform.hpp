@@ -4,6 +4,7 @@
 // windows_platform.cpp, whichever the build picks.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <climits>
 #include <csignal>
@@ -41,7 +42,7 @@ inline constexpr std::size_t max_path_bytes = PATH_MAX;
 // with it fails, as the system would fail it.
 class PathText {
 public:
-    PathText() = default;  // empty until assigned
+    PathText() { text_[0] = '\0'; }
     explicit PathText(const FileName& name) { fits_ = assign(name); }
     bool fits() const { return fits_; }
     const char* c_str() const { return text_.data(); }
@@ -53,7 +54,7 @@ public:
         text_[0] = '\0';
         if (name.size() >= text_.size()) return false;
         for (const std::string_view piece : name.pieces()) {
-            piece.copy(text_.data() + size_, piece.size());
+            std::copy(piece.begin(), piece.end(), text_.data() + size_);
             size_ += piece.size();
         }
         text_[size_] = '\0';
