@@ -4,12 +4,12 @@
 // windows_platform.cpp, whichever the build picks.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <climits>
 #include <csignal>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -54,7 +54,7 @@ public:
         text_[0] = '\0';
         if (name.size() >= text_.size()) return false;
         for (const std::string_view piece : name.pieces()) {
-            std::copy(piece.begin(), piece.end(), text_.data() + size_);
+            std::memcpy(text_.data() + size_, piece.data(), piece.size());
             size_ += piece.size();
         }
         text_[size_] = '\0';
