@@ -4,8 +4,6 @@
 #pragma once
 
 #include <array>
-#include <initializer_list>
-#include <string>
 #include <string_view>
 
 namespace vantel2lumaro::message {
@@ -47,16 +45,6 @@ void expand(std::string_view text, std::size_t value_count, OnText on_text, OnVa
         }
     }
     on_text(std::string_view(text.data() + plain_start, text.size() - plain_start));
-}
-
-// The text with each "%s" or "%lu" replaced by the next of `values`, which
-// the caller has written out as text.
-inline std::string format(std::string_view text, std::initializer_list<std::string_view> values) {
-    std::string result;
-    expand(
-        text, values.size(), [&](std::string_view plain) { result += plain; },
-        [&](std::size_t index) { result += values.begin()[index]; });
-    return result;
 }
 
 }  // namespace vantel2lumaro::message

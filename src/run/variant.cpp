@@ -42,9 +42,4 @@ EntryConverter entry_converter(const ConverterVariant& variant) {
                   : convert_entry_of<EntryVersion::v1_1b, PhoneBookLayout::b>;
 }
 
-void convert_entry(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
-                   char default_letter) {
-    entry_converter(variant)(variant, source, entry, index, default_letter);
-}
-
 }  // namespace vantel2lumaro

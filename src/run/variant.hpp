@@ -61,12 +61,9 @@ void fill_entry(const ConverterVariant& variant, MutableBytes entry, const Sourc
 
 // Decodes one source entry of the variant's version and fills the cleared
 // phone-book entry from it: the same as fill_entry over decode_entry, in one
-// step in which the decoded fields are never stored.
-void convert_entry(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
-                   char default_letter);
-
-// convert_entry made for one version and layout, which it does not ask
-// again: a loop over many entries takes it once and calls it for each.
+// step in which the decoded fields are never stored. Made for one version and
+// layout, which it does not ask again: a loop over many entries takes it once
+// and calls it for each.
 using EntryConverter = void (*)(const ConverterVariant& variant, Bytes source, MutableBytes entry, std::size_t index,
                                 char default_letter);
 EntryConverter entry_converter(const ConverterVariant& variant);
