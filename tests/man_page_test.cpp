@@ -75,7 +75,9 @@ TEST(ManPage, StatesEveryMessageAsPrinted) {
 TEST(ManPage, ShowsTheMenuAsPrinted) {
     const std::vector<std::string> lines = page_lines();
     for (const MenuLine& menu_line : menu_lines) {
-        EXPECT_TRUE(page_has_line(lines, menu_line.text)) << "the page lacks \"" << menu_line.text << '"';
+        std::string shown;
+        for_each_piece(menu_line, [&](std::string_view piece) { shown += piece; });
+        EXPECT_TRUE(page_has_line(lines, shown)) << "the page lacks \"" << shown << '"';
     }
     EXPECT_TRUE(page_has_line(lines, menu_prompt));
 }

@@ -8,7 +8,7 @@
 #include "companion/records.hpp"
 #include "formats/directory.hpp"
 #include "formats/phone_book.hpp"
-#include "run/conversion.hpp"
+#include "run/directory_conversion.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -89,7 +89,7 @@ CheckResult check_conversion(const CheckInput& input) {
         letter_note = "as given";
     } else if (const auto inferred = infer_default_letter(input.directory, input.book, variant)) {
         letter = inferred->letter;
-        if (letter == 'Q' || !menu_accepts(variant.menu_list, letter)) {
+        if (!can_be_default_protocol(variant.menu_list, letter)) {
             result.outcome = CheckResult::Outcome::undecidable;
             result.error = fmt::format(
                 "the default protocol cannot be told from {}: where it applies, the book holds {}, which {}'s menu "

@@ -9,8 +9,6 @@
 
 namespace vantel2lumaro::companion {
 
-enum class ExportFormat { csv, json, jsonl };
-
 std::string export_csv(const Document& document, bool all_entries);
 std::string export_json(const std::string& file_name, const Document& document, bool all_entries);
 std::string export_jsonl(const Document& document, bool all_entries);

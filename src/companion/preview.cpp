@@ -159,4 +159,13 @@ std::string render_preview(const std::string& file_name, std::string_view progra
     return out;
 }
 
+std::string preview_conversion(const std::string& file_name, Bytes directory, EntryVersion version,
+                               PhoneBookLayout layout, Encoding encoding, bool dos_glyphs) {
+    const NamedVariant& named = variant_for(version, layout);
+    const Document document = read_document(directory, directory_kind(version), encoding);
+    const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
+    return render_preview(file_name, named.program, changes_of_conversion(directory, named.variant, encoding), used,
+                          dos_glyphs);
+}
+
 }  // namespace vantel2lumaro::companion

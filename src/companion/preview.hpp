@@ -55,4 +55,9 @@ std::vector<Change> changes_of_conversion(Bytes directory, const ConverterVarian
 std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
                            std::size_t used_entries, bool dos_glyphs);
 
+// The whole preview of converting `directory`, read as `version`, to
+// `layout`: what the `preview` command prints and the page shows.
+std::string preview_conversion(const std::string& file_name, Bytes directory, EntryVersion version,
+                               PhoneBookLayout layout, Encoding encoding, bool dos_glyphs);
+
 }  // namespace vantel2lumaro::companion

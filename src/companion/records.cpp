@@ -41,16 +41,6 @@ std::string calendar_date(std::uint16_t day_number) {
     return text;
 }
 
-std::optional<std::string_view> protocol_name(char letter) {
-    for (const MenuLine& line : menu_lines) {
-        if (line.letter == letter && letter != 'Q') {
-            const std::size_t dash = line.text.find(" - ");
-            return line.text.substr(dash + 3);
-        }
-    }
-    return std::nullopt;
-}
-
 std::optional<char> known_protocol_letter(std::uint8_t code) {
     const char letter = wide_protocol_table.letter_of_code[code];
     return letter != 0 ? std::optional<char>(letter) : std::nullopt;
@@ -58,8 +48,8 @@ std::optional<char> known_protocol_letter(std::uint8_t code) {
 
 namespace {
 
-constexpr std::array<std::string_view, 5> parity_words = {"none", "odd", "even", "mark", "space"};
-constexpr std::string_view parity_letters = "NOEMS";
+// A parity by its directory code, as parity_letters lists the letters.
+constexpr std::array<std::string_view, parity_letters.size()> parity_words = {"none", "odd", "even", "mark", "space"};
 
 Value number(long long n) {
     return n;
@@ -79,8 +69,9 @@ Value none_unless(bool known, Value value) {
 }
 
 Value parity_of_letter(Byte letter) {
-    const std::size_t at = parity_letters.find(static_cast<char>(letter));
-    return none_unless(at != std::string_view::npos && letter != 0, std::string(parity_words[at % 5]));
+    const auto at = std::find(parity_letters.begin(), parity_letters.end(), static_cast<char>(letter));
+    if (at == parity_letters.end()) return {};
+    return std::string(parity_words[static_cast<std::size_t>(at - parity_letters.begin())]);
 }
 
 Value duplex_of_letter(Byte letter) {
@@ -106,7 +97,8 @@ Record directory_record(std::size_t index, const SourceEntry& e, Encoding encodi
         {"speed", none_unless(speed_known, number(is_2_0 ? (speed_known ? rate_table[e.baud] : 0) : e.baud))},
         {"baud", number(e.baud)},
         {"parity",
-         none_unless(e.parity < parity_words.size(), std::string(parity_words[std::min<std::size_t>(e.parity, 4)]))},
+         none_unless(e.parity < parity_words.size(),
+                     std::string(parity_words[std::min<std::size_t>(e.parity, parity_words.size() - 1)]))},
         {"parity_code", number(e.parity)},
         {"data_bits", number(e.data_bits)},
         {"stop_bits", number(e.stop_bits)},

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "companion/code_pages.hpp"
-#include "companion/files.hpp"
+#include "companion/file_kinds.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -53,9 +53,6 @@ Record record_of_book_entry(std::size_t index, const BookEntry& entry, Encoding 
 
 // The calendar date of a phone book's day number: days since 1 January 1900.
 std::string calendar_date(std::uint16_t day_number);
-
-// The name under which the default-protocol menu lists a letter, or nothing.
-std::optional<std::string_view> protocol_name(char letter);
 
 // The letter of a directory's protocol code, from the wide table: the codes
 // that either table knows.

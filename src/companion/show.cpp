@@ -6,6 +6,8 @@
 #include <functional>
 #include <numeric>
 
+#include "formats/conversions.hpp"
+
 namespace vantel2lumaro::companion {
 
 std::size_t display_width(std::string_view text) {
@@ -88,7 +90,9 @@ std::string or_code(const Record& r, std::string_view key, std::string_view code
 std::string line_settings(const Record& r, bool glyphs) {
     std::string parity;
     if (const auto code = r.number("parity_code")) {
-        parity = *code < 5 ? std::string(1, "NOEMS"[*code]) : "?";
+        parity = *code >= 0 && static_cast<std::size_t>(*code) < parity_letters.size()
+                     ? std::string(1, parity_letters[static_cast<std::size_t>(*code)])
+                     : "?";
     } else {
         parity = safe(r, "parity_code", glyphs);
     }
@@ -193,18 +197,22 @@ std::string show_document(const std::string& file_name, const Document& document
         out += render_table({"#", "text"}, rows, options.width);
     }
     out += "\n";
+    const EntryTable table = entry_table(document, options.all_entries, options.dos_glyphs);
+    if (table.rows.empty()) return out + "No entry is used (--all lists all 200).\n";
+    return out + render_table(table.headings, table.rows, options.width);
+}
+
+EntryTable entry_table(const Document& document, bool all_entries, bool dos_glyphs) {
+    EntryTable table;
     const std::vector<Column> columns = columns_of(document.kind);
-    std::vector<std::string> headings;
-    for (const Column& c : columns) headings.emplace_back(c.heading);
-    std::vector<std::vector<std::string>> rows;
+    for (const Column& c : columns) table.headings.emplace_back(c.heading);
     for (std::size_t i = 0; i < document.entries.size(); ++i) {
-        if (!options.all_entries && !document.used[i]) continue;
+        if (!all_entries && !document.used[i]) continue;
         std::vector<std::string> row;
-        for (const Column& c : columns) row.push_back(c.cell(document.entries[i], options.dos_glyphs));
-        rows.push_back(std::move(row));
+        for (const Column& c : columns) row.push_back(c.cell(document.entries[i], dos_glyphs));
+        table.rows.push_back(std::move(row));
     }
-    if (rows.empty()) return out + "No entry is used (--all lists all 200).\n";
-    return out + render_table(headings, rows, options.width);
+    return table;
 }
 
 }  // namespace vantel2lumaro::companion

@@ -20,6 +20,14 @@ struct ShowOptions {
 
 std::string show_document(const std::string& file_name, const Document& document, const ShowOptions& options);
 
+// The entries of a directory or a phone book as `show` lists them: the
+// columns of the file's kind, each cell already safe for a terminal.
+struct EntryTable {
+    std::vector<std::string> headings;
+    std::vector<std::vector<std::string>> rows;
+};
+EntryTable entry_table(const Document& document, bool all_entries, bool dos_glyphs);
+
 // Columns aligned by display width, each cell already safe for a terminal.
 std::string render_table(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows,
                          std::optional<std::size_t> width);

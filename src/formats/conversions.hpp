@@ -21,6 +21,10 @@ inline constexpr std::array<std::uint32_t, 9> rate_table = {
     300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200,
 };
 
+// The phone book's parity letters, indexed by a directory's parity code:
+// none, odd, even, mark, space.
+inline constexpr std::array<char, 5> parity_letters = {'N', 'O', 'E', 'M', 'S'};
+
 struct ProtocolRow {
     std::uint8_t code;
     char letter;
@@ -182,9 +186,9 @@ inline std::uint32_t baud_rate(std::uint16_t baud, EntryVersion version) {
     return baud < rate_table.size() ? rate_table[baud] : 0;
 }
 
+// A code that is no known parity gives none.
 inline char parity_letter(std::uint8_t parity) {
-    constexpr std::array<char, 5> letters = {'N', 'O', 'E', 'M', 'S'};
-    return parity < letters.size() ? letters[parity] : 'N';
+    return parity < parity_letters.size() ? parity_letters[parity] : parity_letters[0];
 }
 
 inline char duplex_letter(std::uint8_t duplex) {

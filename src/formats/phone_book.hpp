@@ -88,6 +88,12 @@ constexpr std::size_t phone_book_entry_size(PhoneBookLayout layout) {
 
 inline constexpr std::size_t max_phone_book_entry_size = layout_a::entry_size;
 
+// The size of a whole phone book: 23,800 bytes for layout A, 23,600 for B.
+constexpr std::size_t phone_book_size(PhoneBookLayout layout) {
+    return phone_book_entry_count * phone_book_entry_size(layout);
+}
+static_assert(phone_book_size(PhoneBookLayout::a) == 23800 && phone_book_size(PhoneBookLayout::b) == 23600);
+
 // Layout B's entry number: the entry's place in the book, counted from 1.
 inline void set_entry_number(std::span<Byte, layout_b::entry_size> entry, std::size_t index) {
     entry[layout_b::entry_number] = static_cast<Byte>(index + 1);

@@ -11,7 +11,7 @@ bool shown_in(MenuList list, const MenuLine& line) {
 void show_menu(MenuList list, Console& console) {
     for (const MenuLine& line : menu_lines) {
         if (shown_in(list, line)) {
-            console.write(line.text);
+            for_each_piece(line, [&](std::string_view piece) { console.write(piece); });
             console.write("\n");
         }
     }
@@ -25,15 +25,28 @@ char fold_to_upper(Byte answer) {
     return static_cast<char>(answer >= 'a' && answer <= 127 ? answer - 32 : answer);
 }
 
+const MenuLine* line_of_letter(char letter) {
+    for (const MenuLine& line : menu_lines) {
+        if (line.letter != 0 && line.letter == letter) return &line;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 bool menu_accepts(MenuList list, char letter) {
-    for (const MenuLine& line : menu_lines) {
-        if (line.letter != 0 && line.letter == letter && shown_in(list, line)) {
-            return true;
-        }
-    }
-    return false;
+    const MenuLine* const line = line_of_letter(letter);
+    return line != nullptr && shown_in(list, *line);
+}
+
+bool can_be_default_protocol(MenuList list, char letter) {
+    return letter != quit_letter && menu_accepts(list, letter);
+}
+
+std::optional<std::string_view> protocol_name(char letter) {
+    const MenuLine* const line = line_of_letter(letter);
+    if (line == nullptr || letter == quit_letter) return std::nullopt;
+    return line->text;
 }
 
 char choose_default_protocol(MenuList list, Console& console) {
@@ -42,7 +55,7 @@ char choose_default_protocol(MenuList list, Console& console) {
         const std::optional<Byte> answer = console.read_char();
         if (!answer) {
             console.write("\n");
-            return 'Q';
+            return quit_letter;
         }
         // The second character is normally the line end of the typed answer.
         (void)console.read_char();

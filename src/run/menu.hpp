@@ -1,9 +1,12 @@
 // The default-protocol menu: the letter that stands in for every protocol
-// code a phone book cannot express, or Q to quit.
+// code a phone book cannot express, or Q to quit. The menu's lines are data
+// (a letter, the protocol it names, the lists that offer it); how a line is
+// shown is written once, in for_each_piece.
 #pragma once
 
 #include <array>
 #include <cstddef>
+#include <optional>
 #include <string_view>
 
 #include "run/platform.hpp"
@@ -13,24 +16,28 @@ namespace vantel2lumaro {
 enum class MenuList { full, short_list };
 
 struct MenuLine {
-    std::string_view text;
     char letter;  // the letter the line offers; 0 for a title line
+    // A title line's text, the name of the protocol a letter stands for, or
+    // what Quit does.
+    std::string_view text;
     bool in_short_list;
 };
 
+inline constexpr char quit_letter = 'Q';
+
 inline constexpr std::array<MenuLine, 12> menu_lines = {{
-    {"Not all Vantel protocols are available in Lumaro!", 0, true},
-    {"Please choose a default protocol from the list below:", 0, true},
-    {"\tA - ASCII", 'A', true},
-    {"\tX - XMODEM", 'X', true},
-    {"\tC - XMODEM/CRC", 'C', true},
-    {"\tR - XMODEM/RELAXED", 'R', true},
-    {"\tO - 1K XMODEM", 'O', true},
-    {"\tK - 1K XMODEM/G", 'K', false},
-    {"\tY - YMODEM", 'Y', true},
-    {"\tG - YMODEM/G", 'G', false},
-    {"\tZ - ZMODEM", 'Z', true},
-    {"\tQ - Quit, I'm not sure!", 'Q', true},
+    {0, "Not all Vantel protocols are available in Lumaro!", true},
+    {0, "Please choose a default protocol from the list below:", true},
+    {'A', "ASCII", true},
+    {'X', "XMODEM", true},
+    {'C', "XMODEM/CRC", true},
+    {'R', "XMODEM/RELAXED", true},
+    {'O', "1K XMODEM", true},
+    {'K', "1K XMODEM/G", false},
+    {'Y', "YMODEM", true},
+    {'G', "YMODEM/G", false},
+    {'Z', "ZMODEM", true},
+    {quit_letter, "Quit, I'm not sure!", true},
 }};
 
 // Every letter is offered by one line only, and both lists offer Quit.
@@ -40,13 +47,36 @@ constexpr bool menu_letters_are_distinct() {
             if (menu_lines[i].letter != 0 && menu_lines[i].letter == menu_lines[j].letter) return false;
         }
     }
-    return menu_lines.back().letter == 'Q' && menu_lines.back().in_short_list;
+    return menu_lines.back().letter == quit_letter && menu_lines.back().in_short_list;
 }
 static_assert(menu_letters_are_distinct());
 
 inline constexpr std::string_view menu_prompt = "Your Choice -->";
 
+// Hands `write` the pieces a line is shown as, in order, without its line
+// end: a title as it is; a letter's line as a TAB, the letter, " - " and its
+// text ("\tA - ASCII").
+template <typename Write>
+void for_each_piece(const MenuLine& line, Write write) {
+    if (line.letter != 0) {
+        write(std::string_view("\t"));
+        write(std::string_view(&line.letter, 1));
+        write(std::string_view(" - "));
+    }
+    write(line.text);
+}
+
+// The letters typed at the menu that end it: those the list offers, Quit
+// among them.
 bool menu_accepts(MenuList list, char letter);
+
+// The letters that can stand in for the protocols a phone book cannot hold:
+// those the list offers, but not Quit.
+bool can_be_default_protocol(MenuList list, char letter);
+
+// The name of the protocol a menu letter stands for (any list), or nothing
+// for Quit and for a letter the menu does not have.
+std::optional<std::string_view> protocol_name(char letter);
 
 // Shows the menu until an offered letter is typed and returns it in upper
 // case. End of standard input returns Q.

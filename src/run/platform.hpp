@@ -26,9 +26,22 @@ public:
     // The width in columns of the terminal that standard output goes to, or
     // nothing when it goes elsewhere (a file, a pipe).
     virtual std::optional<std::size_t> terminal_width() const = 0;
+
+    // The companion's output, beside write() above. write() is the
+    // converters' console: messages whose line ends become CR LF, and whose
+    // loss must not change a run. The companion's standard output is its
+    // product (a table, a CSV or JSON export with line ends of its own), so
+    // these two write the bytes as they are and report a failure: false
+    // unless every byte was written.
+    virtual bool write_standard_output(std::string_view bytes) = 0;
+    virtual bool write_standard_error(std::string_view bytes) = 0;
 };
 
 using FileHandle = int;
+
+// Standard input as a file to read (the companion's "-"): read_block takes
+// it like any other handle, and it is never closed.
+inline constexpr FileHandle standard_input_handle = 0;
 
 class FileSystem {
 public:

@@ -13,10 +13,8 @@
 #include "run/file_names.hpp"
 #include "run/menu.hpp"
 #include "run/messages.hpp"
+#include "version.hpp"
 
-#ifndef VANTEL2LUMARO_VERSION
-#error "VANTEL2LUMARO_VERSION must be set by the build"
-#endif
 
 namespace vantel2lumaro {
 
@@ -125,7 +123,7 @@ ExitStatus Run::execute(const CommandLine& command_line) {
     }
 
     const char default_letter = choose_default_protocol(variant_.menu_list, platform_);
-    if (default_letter == 'Q') {
+    if (default_letter == quit_letter) {
         return finish(ExitStatus::quit);
     }
     if (!write_prefix_file()) {

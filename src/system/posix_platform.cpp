@@ -16,7 +16,7 @@ namespace vantel2lumaro {
 namespace {
 
 constexpr int standard_input = 0;
-constexpr int standard_output = 1;
+static_assert(standard_input == standard_input_handle);
 
 // The signals that end a run from outside: Ctrl-C, kill and timeout, a
 // closed terminal, Ctrl-\\.
@@ -26,6 +26,17 @@ constexpr std::array<int, 4> interrupting_signals = {SIGINT, SIGTERM, SIGHUP, SI
 // them; every change is made with the interrupting signals blocked, so the
 // handler never sees a slot half made.
 CreatedOutputs created_outputs;
+
+// Makes a system call again for as long as a signal handler interrupts it
+// (it fails with EINTR), and returns what the last call returned. Every call
+// it wraps reports a failure as a negative result.
+template <typename Call>
+auto retry_on_interrupt(Call call) {
+    for (;;) {
+        const auto result = call();
+        if (!(result < 0 && errno == EINTR)) return result;
+    }
+}
 
 FileIdentity identity_of(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
@@ -123,18 +134,17 @@ void wait_until_ready(int fd, short events) {
     struct pollfd ready {};
     ready.fd = fd;
     ready.events = events;
-    while (::poll(&ready, 1, -1) < 0 && errno == EINTR) {
-    }
+    retry_on_interrupt([&] { return ::poll(&ready, 1, -1); });
 }
 
 // After a first read that did not fill `buffer`: a pipe or a device may
 // deliver a block in pieces; only the end of the input makes a block short.
 [[gnu::noinline]] std::optional<std::size_t> read_rest_of_block(int file, MutableBytes buffer, ssize_t first) {
     std::size_t filled = 0;
-    for (ssize_t got = first;; got = ::read(file, buffer.data() + filled, buffer.size() - filled)) {
-        if (got < 0 && errno == EINTR) {
-            continue;
-        }
+    const auto read_rest = [&] {
+        return retry_on_interrupt([&] { return ::read(file, buffer.data() + filled, buffer.size() - filled); });
+    };
+    for (ssize_t got = first < 0 && errno == EINTR ? read_rest() : first;; got = read_rest()) {
         if (got < 0) {
             return std::nullopt;
         }
@@ -151,35 +161,28 @@ bool would_block() {
 
 }  // namespace
 
-// Writes as much as the descriptor takes. Console text that cannot be written
-// is dropped: a failing standard output must not change the run.
-void write_to_standard_output(const char* data, std::size_t size) {
+bool write_to_standard_stream(int stream, const char* data, std::size_t size) {
     while (size > 0) {
-        const ssize_t written = ::write(standard_output, data, size);
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
+        const ssize_t written = retry_on_interrupt([&] { return ::write(stream, data, size); });
         if (written < 0 && would_block()) {
-            wait_until_ready(standard_output, POLLOUT);
+            wait_until_ready(stream, POLLOUT);
             continue;
         }
         if (written <= 0) {
-            return;
+            return false;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+    return true;
 }
 
 std::optional<Byte> read_standard_input() {
     Byte byte = 0;
     for (;;) {
-        const ssize_t got = ::read(standard_input, &byte, 1);
+        const ssize_t got = retry_on_interrupt([&] { return ::read(standard_input, &byte, 1); });
         if (got == 1) {
             return byte;
-        }
-        if (got < 0 && errno == EINTR) {
-            continue;
         }
         if (got < 0 && would_block()) {
             wait_until_ready(standard_input, POLLIN);
@@ -198,11 +201,11 @@ NameEncoding SystemPlatform::name_encoding() const {
 }
 
 std::optional<std::size_t> SystemPlatform::terminal_width() const {
-    if (::isatty(standard_output) != 1) {
+    if (::isatty(standard_output_stream) != 1) {
         return std::nullopt;
     }
     struct winsize size {};
-    if (::ioctl(standard_output, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+    if (::ioctl(standard_output_stream, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
         return 80;
     }
     return size.ws_col;
@@ -226,10 +229,7 @@ std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
 
     // From the moment the file exists an interrupt must find it in its slot.
     const InterruptsHeld held;
-    int fd = -1;
-    do {
-        fd = ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retry_on_interrupt([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
     if (fd < 0) {
         return std::nullopt;
     }
@@ -252,10 +252,7 @@ std::optional<FileHandle> SystemPlatform::open_read(const FileName& name) {
     if (!path.fits()) {
         return std::nullopt;
     }
-    int fd = -1;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    } while (fd < 0 && errno == EINTR);
+    const int fd = retry_on_interrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) {
         return std::nullopt;
     }
@@ -292,22 +289,13 @@ std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBy
 }
 
 bool SystemPlatform::write_block(FileHandle file, Bytes bytes) {
-    for (;;) {
-        const ssize_t written = ::write(file, bytes.data(), bytes.size());
-        if (written < 0 && errno == EINTR) {
-            continue;
-        }
-        // A write the system completes only in part is a failed write.
-        return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
-    }
+    const ssize_t written = retry_on_interrupt([&] { return ::write(file, bytes.data(), bytes.size()); });
+    // A write the system completes only in part is a failed write.
+    return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
 }
 
 bool SystemPlatform::sync(FileHandle file) {
-    int result = 0;
-    do {
-        result = ::fsync(file);
-    } while (result != 0 && errno == EINTR);
-    return result == 0;
+    return retry_on_interrupt([&] { return ::fsync(file); }) == 0;
 }
 
 bool SystemPlatform::close(FileHandle file) {

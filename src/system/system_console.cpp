@@ -3,7 +3,17 @@
 
 namespace vantel2lumaro {
 
-SystemPlatform::SystemPlatform() : output_(write_to_standard_output), input_(read_standard_input) {}
+namespace {
+
+// Console text that cannot be written is dropped: a failing standard output
+// must not change a converter's run.
+void write_console_text(const char* data, std::size_t size) {
+    (void)write_to_standard_stream(standard_output_stream, data, size);
+}
+
+}  // namespace
+
+SystemPlatform::SystemPlatform() : output_(write_console_text), input_(read_standard_input) {}
 
 SystemPlatform::~SystemPlatform() {
     flush();
@@ -15,6 +25,14 @@ void SystemPlatform::write(std::string_view message) {
 
 void SystemPlatform::flush() {
     output_.flush();
+}
+
+bool SystemPlatform::write_standard_output(std::string_view bytes) {
+    return write_to_standard_stream(standard_output_stream, bytes.data(), bytes.size());
+}
+
+bool SystemPlatform::write_standard_error(std::string_view bytes) {
+    return write_to_standard_stream(standard_error_stream, bytes.data(), bytes.size());
 }
 
 // Whatever was written before is visible while the program waits.

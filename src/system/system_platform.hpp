@@ -101,6 +101,8 @@ public:
     void flush() override;
     std::optional<Byte> read_char() override;
     std::optional<std::size_t> terminal_width() const override;
+    bool write_standard_output(std::string_view bytes) override;
+    bool write_standard_error(std::string_view bytes) override;
 
     bool exists(const FileName& name) override;
     std::optional<FileHandle> create_new(const FileName& name) override;
@@ -124,8 +126,12 @@ private:
 // What differs between the systems around a run; posix_platform.cpp or
 // windows_platform.cpp defines each of these.
 
-// The standard streams as each system reaches them.
-void write_to_standard_output(const char* data, std::size_t size);
+// The standard streams as each system reaches them. A write to standard
+// output (1) or standard error (2) is false unless the stream took every
+// byte.
+inline constexpr int standard_output_stream = 1;
+inline constexpr int standard_error_stream = 2;
+bool write_to_standard_stream(int stream, const char* data, std::size_t size);
 std::optional<Byte> read_standard_input();
 
 // Sets up the process before the run: the standard streams, and the signals

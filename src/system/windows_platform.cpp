@@ -22,7 +22,7 @@ namespace vantel2lumaro {
 namespace {
 
 constexpr int standard_input = 0;
-constexpr int standard_output = 1;
+static_assert(standard_input == standard_input_handle);
 // What _get_osfhandle gives for a descriptor that is not open, and for a
 // standard stream that a program started without a console has no handle for.
 constexpr intptr_t invalid_handle = -1;
@@ -156,17 +156,16 @@ bool is_console(int fd) {
 
 }  // namespace
 
-// Console text that cannot be written is dropped: a failing standard output
-// must not change the run.
-void write_to_standard_output(const char* data, std::size_t size) {
+bool write_to_standard_stream(int stream, const char* data, std::size_t size) {
     while (size > 0) {
-        const int written = ::_write(standard_output, data, chunk(size));
+        const int written = ::_write(stream, data, chunk(size));
         if (written <= 0) {
-            return;
+            return false;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
+    return true;
 }
 
 std::optional<Byte> read_standard_input() {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "formats/phone_book.hpp"
-#include "run/conversion.hpp"
+#include "run/directory_conversion.hpp"
 #include "support/directory_builder.hpp"
 
 namespace vantel2lumaro::companion {

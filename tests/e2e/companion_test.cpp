@@ -11,6 +11,7 @@
 
 #include "e2e/e2e_support.hpp"
 #include "support/conversion_oracle.hpp"
+#include "version.hpp"
 
 namespace vantel2lumaro::test {
 namespace {

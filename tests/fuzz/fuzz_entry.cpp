@@ -21,7 +21,7 @@ void check_variant(const ConverterVariant& variant, const std::array<Byte, max_e
                    std::size_t index) {
     const SourceEntry source = decode_entry(source_bytes, variant.source_version);
     for (const MenuLine& line : menu_lines) {
-        if (line.letter == 0 || line.letter == 'Q' || !menu_accepts(variant.menu_list, line.letter)) {
+        if (!can_be_default_protocol(variant.menu_list, line.letter)) {
             continue;
         }
         // One byte past the entry's size shows a fill that strays outside it.

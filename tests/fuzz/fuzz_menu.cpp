@@ -20,6 +20,8 @@ public:
     void write(std::string_view message) override { output += message; }
     void flush() override {}
     std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
+    bool write_standard_output(std::string_view) override { return true; }
+    bool write_standard_error(std::string_view) override { return true; }
     std::optional<Byte> read_char() override {
         ++reads;
         if (position_ >= input_.size()) return std::nullopt;
@@ -38,7 +40,8 @@ std::string menu_text(MenuList list) {
     std::string text;
     for (const MenuLine& line : menu_lines) {
         if (list == MenuList::full || line.in_short_list) {
-            text += std::string(line.text) + "\n";
+            for_each_piece(line, [&](std::string_view piece) { text += piece; });
+            text += "\n";
         }
     }
     return text + std::string(menu_prompt) + "\n";

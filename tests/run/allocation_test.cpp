@@ -74,6 +74,8 @@ public:
     bool remove_created(const FileName&) override { return true; }
     void keep_created(const FileName&) override {}
     std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
+    bool write_standard_output(std::string_view) override { return true; }
+    bool write_standard_error(std::string_view) override { return true; }
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
 

@@ -147,6 +147,9 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
             left[call.name] = file({});
             return {dry.status, all + "unable to delete " + call.name + ".\n", left};
         }
+        case CallKind::standard_output:
+        case CallKind::standard_error:
+            break;  // the companion's streams: a converter never writes to them
     }
     return {};
 }

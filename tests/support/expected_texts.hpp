@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <string>
 
+#include "version.hpp"
+
 namespace vantel2lumaro::test {
 
 inline const std::string authorship_notice =

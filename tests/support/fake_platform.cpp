@@ -38,6 +38,18 @@ void FakePlatform::write(std::string_view message) {
     }
 }
 
+bool FakePlatform::write_standard_output(std::string_view bytes) {
+    if (record(CallKind::standard_output, std::string(bytes))) return false;
+    standard_output += bytes;
+    return true;
+}
+
+bool FakePlatform::write_standard_error(std::string_view bytes) {
+    if (record(CallKind::standard_error, std::string(bytes))) return false;
+    standard_error += bytes;
+    return true;
+}
+
 std::optional<Byte> FakePlatform::read_char() {
     if (while_waiting) while_waiting(*this);
     if (record(CallKind::console_read) || input_position_ >= console_input.size()) {
@@ -80,6 +92,13 @@ bool FakePlatform::may_be_same_file(FileHandle a, FileHandle b) {
 }
 
 std::optional<std::size_t> FakePlatform::read_block(FileHandle file, MutableBytes buffer) {
+    if (file == standard_input_handle) {
+        if (record(CallKind::read, "-")) return std::nullopt;
+        const std::size_t count = std::min(console_input.size() - input_position_, buffer.size());
+        std::copy_n(console_input.begin() + static_cast<std::ptrdiff_t>(input_position_), count, buffer.begin());
+        input_position_ += count;
+        return count;
+    }
     Handle& handle = handles_.at(file);
     if (record(CallKind::read, handle.name)) {
         return std::nullopt;

@@ -28,6 +28,8 @@ enum class CallKind {
     sync,
     close,
     remove,
+    standard_output,
+    standard_error,
 };
 
 // Thrown by the call at which a test delivers an interrupt, after the fake
@@ -55,8 +57,14 @@ public:
     };
 
     std::map<std::string, Node> files;
+    // Standard input: the menu's answers, or the bytes a read of
+    // standard_input_handle gives.
     std::string console_input;
     std::string console_output;
+    // What write_standard_output and write_standard_error took.
+    std::string standard_output;
+    std::string standard_error;
+    std::optional<std::size_t> width;
     std::vector<Call> calls;
     // The index in `calls` of the one call that fails.
     std::optional<std::size_t> fail_at;
@@ -87,7 +95,9 @@ public:
     bool close(FileHandle file) override;
     bool remove_created(const FileName& name) override;
     void keep_created(const FileName& name) override { created_.erase(name.str()); }
-    std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
+    std::optional<std::size_t> terminal_width() const override { return width; }
+    bool write_standard_output(std::string_view bytes) override;
+    bool write_standard_error(std::string_view bytes) override;
 
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }

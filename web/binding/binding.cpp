@@ -15,10 +15,10 @@
 #include <vector>
 
 #include "companion/export.hpp"
-#include "companion/files.hpp"
+#include "companion/file_kinds.hpp"
 #include "companion/preview.hpp"
 #include "companion/records.hpp"
-#include "run/conversion.hpp"
+#include "run/directory_conversion.hpp"
 #include "run/run.hpp"
 
 namespace vantel2lumaro::web {

@@ -1,6 +1,6 @@
-#include "companion/files.hpp"
+#include "companion/file_kinds.hpp"
 
-#include <algorithm>
+#include <fmt/format.h>
 
 namespace vantel2lumaro::companion {
 
@@ -36,6 +36,10 @@ bool is_prefix_file(Bytes file) {
     return lines == header_slot_count && line_length == 0;
 }
 
+std::size_t size_of(FileKind kind) {
+    return info_of(kind).full_size;
+}
+
 }  // namespace
 
 std::optional<FileKind> recognise(Bytes file) {
@@ -44,6 +48,35 @@ std::optional<FileKind> recognise(Bytes file) {
     }
     if (is_prefix_file(file)) return FileKind::prefix;
     return std::nullopt;
+}
+
+bool may_be_short_directory(std::size_t size) {
+    return size > 0 && size < std::max(size_of(FileKind::dir20), size_of(FileKind::dir11));
+}
+
+std::string kind_names(std::string_view separator) {
+    std::string names;
+    for (const KindInfo& info : file_kinds) {
+        if (!names.empty()) names += separator;
+        names += info.name;
+    }
+    return names;
+}
+
+std::string directory_sizes() {
+    return fmt::format("{} bytes for 2.0, {} for 1.1b", size_of(FileKind::dir20), size_of(FileKind::dir11));
+}
+
+std::string phone_book_sizes() {
+    return fmt::format("{} bytes for layout A, {} for B", size_of(FileKind::book_a), size_of(FileKind::book_b));
+}
+
+std::string unknown_kind_message(std::string_view shown_name, std::size_t size) {
+    return fmt::format(
+        "{}: {} bytes is no file of a known kind (a dialing directory has {} or {} bytes, a phone book {} or {}, a "
+        "prefix file ten CR LF lines); read it as one with --as {}",
+        shown_name, size, size_of(FileKind::dir20), size_of(FileKind::dir11), size_of(FileKind::book_a),
+        size_of(FileKind::book_b), kind_names("|"));
 }
 
 }  // namespace vantel2lumaro::companion

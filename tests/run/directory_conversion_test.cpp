@@ -1,6 +1,6 @@
 // The in-memory conversion gives exactly the files a converter run writes,
 // for every program and every length of input that matters.
-#include "run/conversion.hpp"
+#include "run/directory_conversion.hpp"
 
 #include <gtest/gtest.h>
 

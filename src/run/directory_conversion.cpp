@@ -1,4 +1,4 @@
-#include "run/conversion.hpp"
+#include "run/directory_conversion.hpp"
 
 #include <array>
 

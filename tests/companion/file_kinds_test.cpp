@@ -1,5 +1,5 @@
 // Which kind a file is, from its size and content.
-#include "companion/files.hpp"
+#include "companion/file_kinds.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,0 +1,132 @@
+// `convert`: many directories converted without a question asked, each by
+// the converter for its version and --layout, with the --protocol letter as
+// the menu's answer.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+
+#include <array>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/commands.hpp"
+#include "companion/options.hpp"
+#include "run/directory_conversion.hpp"
+#include "run/menu.hpp"
+#include "run/run.hpp"
+
+namespace vantel2lumaro::companion {
+
+namespace {
+
+struct ConvertOptions {
+    std::vector<std::string> files;
+    std::string layout;
+    std::string protocol;
+    std::string output;
+};
+
+// Where convert puts the outputs of `input`: by the converters' own name
+// rules, the phone book named after the directory's base name with ".fon"
+// and its prefix file beside it, in `folder` or beside the directory.
+struct OutputNames {
+    std::string phone_book;
+    std::string prefix_file;
+};
+
+OutputNames output_names(const std::string& input, const std::string& folder, const Platform& platform) {
+    const FileNameParts parts = split_file_name(input, platform.name_encoding());
+    std::string book = folder.empty() ? std::string(parts.drive) + std::string(parts.directory)
+                                      : merge_file_name("", folder, "", "", platform.path_separator()).str();
+    book += parts.base_name;
+    const std::array<std::string_view, 2> arguments = {input, book};
+    const RunNames names =
+        derive_names({"vantel2lumaro", arguments}, platform.path_separator(), platform.name_encoding());
+    return {names.phone_book.str(), names.prefix_file.str()};
+}
+
+// Converts one directory; the reason when it is not converted.
+std::optional<std::string> convert_one(const std::string& name, const ConvertOptions& options, char letter,
+                                       Session& session) {
+    Platform& platform = session.platform;
+    // A file that cannot be read is told in its line, not as an error of
+    // its own: this report is never sent.
+    Report quiet(platform);
+    const std::optional<LoadedFile> file = load(platform, name, quiet);
+    if (!file) return "it cannot be read";
+    const std::optional<FileKind> kind = recognise(file->bytes);
+    if (!kind || !is_directory(*kind)) {
+        return fmt::format("{} bytes is no dialing directory ({})", file->bytes.size(), directory_sizes());
+    }
+    const NamedVariant& named = variant_for(version_of(*kind), layout_named(options.layout));
+    if (!can_be_default_protocol(named.variant.menu_list, letter)) {
+        return fmt::format("{} offers no default protocol {} (it offers {})", named.program, letter,
+                           offered_letters(named.variant));
+    }
+    const OutputNames names = output_names(name, options.output, platform);
+    const ConvertedDirectory result = convert_directory(file->bytes, named.variant, letter);
+    if (platform.exists(names.phone_book) || platform.exists(names.prefix_file)) {
+        return fmt::format("{} or {} exists already", name_for_terminal(names.phone_book),
+                           name_for_terminal(names.prefix_file));
+    }
+    // The prefix file stays this run's until the phone book is written
+    // too: a failure or an interrupt takes both.
+    bool prefix_created = false;
+    bool book_created = false;
+    const bool written = write_created(platform, names.prefix_file, result.prefix_file, prefix_created) &&
+                         write_created(platform, names.phone_book, result.phone_book, book_created);
+    if (!written) {
+        if (book_created) platform.remove_created(names.phone_book);
+        if (prefix_created) platform.remove_created(names.prefix_file);
+        return fmt::format("{} and {} could not be written; neither is left", name_for_terminal(names.phone_book),
+                           name_for_terminal(names.prefix_file));
+    }
+    platform.keep_created(names.phone_book);
+    platform.keep_created(names.prefix_file);
+    session.report.print(fmt::format("{}: wrote {} and {} ({}, default protocol {})\n", name_for_terminal(name),
+                                     name_for_terminal(names.phone_book), name_for_terminal(names.prefix_file),
+                                     named.program, letter));
+    return std::nullopt;
+}
+
+void run_convert(const ConvertOptions& options, Session& session) {
+    Report& report = session.report;
+    const std::optional<char> letter = letter_named(options.protocol);
+    if (!letter || *letter == quit_letter) {
+        report.fail(fmt::format("--protocol takes one letter of the default-protocol menu, not \"{}\"",
+                                name_for_terminal(options.protocol)));
+        return;
+    }
+    if (!options.output.empty() && !session.platform.exists(options.output)) {
+        report.fail(name_for_terminal(options.output) + ": no such folder");
+        return;
+    }
+    std::size_t converted = 0;
+    std::size_t failed = 0;
+    for (const std::string& name : options.files) {
+        if (const std::optional<std::string> why = convert_one(name, options, *letter, session)) {
+            report.print(fmt::format("{}: not converted: {}\n", name_for_terminal(name), *why));
+            ++failed;
+        } else {
+            ++converted;
+        }
+        report.send();
+    }
+    report.print(fmt::format("{} converted, {} not converted.\n", converted, failed));
+    if (failed > 0) report.raise_status(exit_failure);
+}
+
+}  // namespace
+
+void add_convert(CLI::App& command, Session& session) {
+    const auto options = std::make_shared<ConvertOptions>();
+    command.add_option("directories", options->files, "Dialing directories")->required();
+    add_layout_option(command, options->layout, true);
+    add_protocol_option(command, options->protocol, "Default protocol letter, as the converter's menu offers it",
+                        true);
+    add_output_option(command, options->output,
+                      "Folder for the outputs (it must exist); default: beside each directory");
+    command.callback([options, &session] { run_convert(*options, session); });
+}
+
+}  // namespace vantel2lumaro::companion

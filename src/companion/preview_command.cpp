@@ -1,0 +1,45 @@
+// `preview`: what a conversion will change, before it runs.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/commands.hpp"
+#include "companion/options.hpp"
+#include "companion/preview.hpp"
+
+namespace vantel2lumaro::companion {
+
+namespace {
+
+struct PreviewOptions {
+    std::vector<std::string> files;
+    std::string layout = "a";
+    bool glyphs = false;
+    std::string as_kind;
+    std::string encoding = "cp437";
+};
+
+void run_preview(const PreviewOptions& options, Session& session) {
+    const std::optional<LoadedFile> file = load(session.platform, options.files.front(), session.report);
+    if (!file) return;
+    const std::optional<EntryVersion> version = directory_version(*file, options.as_kind, session.report);
+    if (!version) return;
+    session.report.print(preview_conversion(file->name, file->bytes, *version, layout_named(options.layout),
+                                            encoding_named_or_default(options.encoding), options.glyphs));
+}
+
+}  // namespace
+
+void add_preview(CLI::App& command, Session& session) {
+    const auto options = std::make_shared<PreviewOptions>();
+    command.add_option("directory", options->files, "Dialing directory")->required()->expected(1);
+    add_layout_option(command, options->layout, false);
+    add_glyphs_option(command, options->glyphs);
+    add_as_option(command, options->as_kind);
+    add_encoding_option(command, options->encoding);
+    command.callback([options, &session] { run_preview(*options, session); });
+}
+
+}  // namespace vantel2lumaro::companion

@@ -1,0 +1,45 @@
+// Where the companion's commands put their results: standard output
+// gathered and sent in pieces, errors gathered and sent last, and the exit
+// status that both make. Only the entry turns the report into the status.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "run/platform.hpp"
+
+namespace vantel2lumaro::companion {
+
+inline constexpr int exit_success = 0;
+inline constexpr int exit_difference = 1;  // `check` found the files differ
+inline constexpr int exit_failure = 2;     // bad usage, or a file that cannot be read, recognised or written
+
+class Report {
+public:
+    explicit Report(Console& console) : console_(console) {}
+
+    // Text for standard output.
+    void print(std::string_view text) { out_ += text; }
+    // An error, shown as "vantel2lumaro: MESSAGE"; the status becomes a
+    // failure.
+    void fail(std::string_view message);
+    // The status becomes at least `status`.
+    void raise_status(int status);
+
+    // Writes what is gathered for standard output now, so that a long batch
+    // holds no more than one file's lines.
+    void send();
+    // Writes everything still gathered and gives the exit status. Output
+    // that could not all be written is a failure: what was asked for did not
+    // arrive.
+    int finish();
+
+private:
+    Console& console_;
+    std::string out_;
+    std::string err_;
+    int status_ = exit_success;
+    bool out_failed_ = false;
+};
+
+}  // namespace vantel2lumaro::companion

@@ -1,0 +1,52 @@
+// `show`: each file as a readable table.
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/commands.hpp"
+#include "companion/options.hpp"
+#include "companion/records.hpp"
+#include "companion/show.hpp"
+
+namespace vantel2lumaro::companion {
+
+namespace {
+
+struct ShowCommandOptions {
+    std::vector<std::string> files;
+    bool all = false;
+    bool glyphs = false;
+    std::string as_kind;
+    std::string encoding = "cp437";
+};
+
+void run_show(const ShowCommandOptions& options, Session& session) {
+    bool first = true;
+    for (const std::string& name : options.files) {
+        const std::optional<LoadedFile> file = load(session.platform, name, session.report);
+        if (!file) continue;
+        const std::optional<FileKind> kind = kind_of(*file, options.as_kind, session.report);
+        if (!kind) continue;
+        if (!first) session.report.print("\n");
+        first = false;
+        const Document document = read_document(file->bytes, *kind, encoding_named_or_default(options.encoding));
+        session.report.print(
+            show_document(name, document, {options.all, options.glyphs, session.platform.terminal_width()}));
+    }
+}
+
+}  // namespace
+
+void add_show(CLI::App& command, Session& session) {
+    const auto options = std::make_shared<ShowCommandOptions>();
+    command.add_option("files", options->files, "Files to show (- for standard input)")->required();
+    add_all_option(command, options->all);
+    add_glyphs_option(command, options->glyphs);
+    add_as_option(command, options->as_kind);
+    add_encoding_option(command, options->encoding);
+    command.callback([options, &session] { run_show(*options, session); });
+}
+
+}  // namespace vantel2lumaro::companion
