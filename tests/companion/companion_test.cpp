@@ -1,0 +1,290 @@
+// The companion's entry driven through FakePlatform: every command's main
+// path and its errors, with the exact output, status and files; then every
+// platform call of each successful run made to fail in turn, which must
+// leave no file but complete ones of the run and never report success for
+// output that did not all arrive.
+#include "companion/companion.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "companion/report.hpp"
+#include "run/directory_conversion.hpp"
+#include "support/command_line.hpp"
+#include "support/directory_builder.hpp"
+#include "support/fake_platform.hpp"
+#include "version.hpp"
+
+namespace vantel2lumaro::companion {
+namespace {
+
+using test::ByteVector;
+using test::CallKind;
+using test::FakePlatform;
+
+const ByteVector directory_20 = test::varied_directory(EntryVersion::v2_0, 3);
+const ByteVector directory_11 = test::varied_directory(EntryVersion::v1_1b, 4);
+const ConvertedDirectory converted_20a = convert_directory(directory_20, conv20a_variant, 'Z');
+
+ByteVector bytes_of(const std::vector<Byte>& bytes) {
+    return ByteVector(bytes.begin(), bytes.end());
+}
+
+// The files every case starts with.
+FakePlatform workspace() {
+    FakePlatform platform;
+    platform.add_file("in.dir", directory_20);
+    platform.add_file("old.dir", directory_11);
+    platform.add_file("odd.bin", ByteVector(1234, 'x'));
+    platform.add_file("cut.dir", ByteVector(directory_20.begin(), directory_20.begin() + 612));
+    platform.add_file("book.fon", bytes_of(converted_20a.phone_book));
+    platform.add_file("book.pre", bytes_of(converted_20a.prefix_file));
+    ByteVector changed = bytes_of(converted_20a.phone_book);
+    changed[119 + 3] ^= 0x02;  // a letter of entry 2's name
+    platform.add_file("changed.fon", changed);
+    platform.add_file("taken.csv", test::to_bytes("mine"));
+    platform.add_directory("books");
+    platform.add_directory("folder");
+    return platform;
+}
+
+struct Result {
+    int status;
+    FakePlatform platform;
+};
+
+Result run(const std::vector<std::string>& arguments, FakePlatform platform = workspace(),
+           std::optional<std::size_t> fail_at = std::nullopt) {
+    const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+    platform.fail_at = fail_at;
+    const int status = companion_main(test::OwnedCommandLine("vantel2lumaro", views), platform);
+    return {status, std::move(platform)};
+}
+
+std::string text_of(const ByteVector& bytes) {
+    return test::to_string(bytes);
+}
+
+struct Case {
+    std::string title;
+    std::vector<std::string> arguments;
+    int status;
+    std::string out;  // the start of standard output, or "" for none at all
+    std::string err;  // standard error, whole
+    // Files the run adds, with their bytes.
+    std::map<std::string, ByteVector> new_files = {};
+    std::string input = "";
+    // Whether each of the run's calls is made to fail in turn: not for the
+    // command-line parser's own texts (--version, --help).
+    bool fail_each_call = true;
+};
+
+const std::string sizes = "23050 bytes for 2.0, 15050 for 1.1b";
+
+std::vector<Case> cases() {
+    return {
+        {"what", {"what", "in.dir", "old.dir", "book.fon", "book.pre"}, exit_success,
+         "in.dir: dir20 (Vantel 2.0 dialing directory)\nold.dir: dir11 (Vantel 1.1b dialing directory)\n"
+         "book.fon: book-a (Lumaro phone book, layout A)\nbook.pre: prefix (prefix file)\n",
+         ""},
+        {"what of standard input", {"what", "-"}, exit_success, "-: dir11 (Vantel 1.1b dialing directory)\n", "", {},
+         text_of(directory_11)},
+        {"what of an unknown size",
+         {"what", "odd.bin"},
+         exit_failure,
+         "",
+         "vantel2lumaro: odd.bin: 1234 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, "
+         "a phone book 23800 or 23600, a prefix file ten CR LF lines); read it as one with --as "
+         "dir20|dir11|book-a|book-b|prefix\n"},
+        {"what of a missing file and a folder",
+         {"what", "missing.dir", "folder", "in.dir"},
+         exit_failure,
+         "in.dir: dir20",
+         "vantel2lumaro: missing.dir: cannot be read\nvantel2lumaro: folder: cannot be read\n"},
+        {"show", {"show", "in.dir", "book.pre"}, exit_success, "in.dir: Vantel 2.0 dialing directory, ", ""},
+        {"show of a short file with --as",
+         {"show", "--as", "dir20", "cut.dir"},
+         exit_success,
+         "cut.dir: Vantel 2.0 dialing directory, 4 of 200 entries used\n"
+         "cut.dir ends after 612 of 23050 bytes; the missing part is shown as empty.\n",
+         ""},
+        {"show of a short file without --as", {"show", "cut.dir"}, exit_failure, "", "vantel2lumaro: cut.dir: 612 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, a phone book 23800 or 23600, a prefix file ten CR LF lines); read it as one with --as dir20|dir11|book-a|book-b|prefix\n"},
+        {"export as CSV", {"export", "in.dir"}, exit_success, "position,name,number,speed,baud,parity,", ""},
+        {"export to a new file",
+         {"export", "--format", "jsonl", "-o", "out.jsonl", "book.pre"},
+         exit_success,
+         "",
+         "",
+         {{"out.jsonl", {}}}},
+        {"export to an existing file",
+         {"export", "-o", "taken.csv", "in.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: taken.csv: exists already; it is left as it is\n"},
+        {"preview", {"preview", "--layout", "b", "in.dir"}, exit_success, "in.dir: what conv20b changes in the ", ""},
+        {"preview of a phone book",
+         {"preview", "book.fon"},
+         exit_failure,
+         "",
+         "vantel2lumaro: book.fon: is a Lumaro phone book, layout A, not a dialing directory\n"},
+        {"convert",
+         {"convert", "--layout", "a", "--protocol", "z", "-o", "books", "in.dir", "old.dir"},
+         exit_success,
+         "in.dir: wrote books/in.fon and books/in.pre (conv20a, default protocol Z)\n"
+         "old.dir: wrote books/old.fon and books/old.pre (conv11a, default protocol Z)\n"
+         "2 converted, 0 not converted.\n",
+         "",
+         {{"books/in.fon", bytes_of(converted_20a.phone_book)},
+          {"books/in.pre", bytes_of(converted_20a.prefix_file)},
+          {"books/old.fon", bytes_of(convert_directory(directory_11, conv11a_variant, 'Z').phone_book)},
+          {"books/old.pre", bytes_of(convert_directory(directory_11, conv11a_variant, 'Z').prefix_file)}}},
+        {"convert of files it cannot convert",
+         {"convert", "--layout", "b", "--protocol", "k", "in.dir", "odd.bin", "missing.dir", "book.fon"},
+         exit_failure,
+         "in.dir: not converted: conv20b offers no default protocol K (it offers AXCROYZ)\n"
+         "odd.bin: not converted: 1234 bytes is no dialing directory (" +
+             sizes +
+             ")\n"
+             "missing.dir: not converted: it cannot be read\n"
+             "book.fon: not converted: 23800 bytes is no dialing directory (" +
+             sizes + ")\n0 converted, 4 not converted.\n",
+         ""},
+        {"convert beside outputs that exist",
+         {"convert", "--layout", "a", "--protocol", "x", "book.dir"},
+         exit_failure,
+         "book.dir: not converted: it cannot be read\n0 converted, 1 not converted.\n",
+         ""},
+        {"convert with Quit", {"convert", "--layout", "a", "--protocol", "q", "in.dir"}, exit_failure, "",
+         "vantel2lumaro: --protocol takes one letter of the default-protocol menu, not \"q\"\n"},
+        {"convert into no folder",
+         {"convert", "--layout", "a", "--protocol", "x", "-o", "nowhere", "in.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: nowhere: no such folder\n"},
+        {"check of the conversion",
+         {"check", "in.dir", "book.fon", "book.pre"},
+         exit_success,
+         "Checking book.fon against in.dir converted by conv20a, default protocol Z (inferred from the ",
+         ""},
+        {"check of a changed book", {"check", "in.dir", "changed.fon"}, exit_difference, "Checking changed.fon", ""},
+        {"check against no phone book",
+         {"check", "in.dir", "old.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: old.dir: is no phone book (23800 bytes for layout A, 23600 for B)\n"},
+        {"check against no directory",
+         {"check", "book.fon", "book.fon"},
+         exit_failure,
+         "",
+         "vantel2lumaro: book.fon: is no dialing directory (" + sizes + ")\n"},
+        {"check with a letter the menu lacks",
+         {"check", "--protocol", "q", "in.dir", "book.fon"},
+         exit_failure,
+         "",
+         "vantel2lumaro: --protocol: conv20a offers AXCROKYGZ, not \"q\"\n"},
+        {"version", {"--version"}, exit_success, "vantel2lumaro " VANTEL2LUMARO_VERSION "\n", "", {}, "", false},
+        {"no command", {}, exit_failure, "", "A subcommand is required\nRun with --help for more information.\n"},
+    };
+}
+
+TEST(CompanionEntry, EveryCommandAndItsErrors) {
+    for (const Case& c : cases()) {
+        SCOPED_TRACE(c.title);
+        FakePlatform platform = workspace();
+        platform.console_input = c.input;
+        const FakePlatform::Node before_taken = platform.files.at("taken.csv");
+        const Result r = run(c.arguments, std::move(platform));
+        EXPECT_EQ(r.status, c.status);
+        if (c.out.empty()) {
+            EXPECT_EQ(r.platform.standard_output, "");
+        } else {
+            EXPECT_EQ(r.platform.standard_output.substr(0, c.out.size()), c.out) << r.platform.standard_output;
+        }
+        EXPECT_EQ(r.platform.standard_error, c.err);
+        EXPECT_EQ(r.platform.console_output, "") << "the converters' console is not the companion's";
+        EXPECT_FALSE(r.platform.has_open_files());
+        const FakePlatform start = workspace();
+        EXPECT_EQ(r.platform.files.size(), start.files.size() + c.new_files.size());
+        for (const auto& [name, node] : start.files) {
+            EXPECT_TRUE(r.platform.files.count(name) == 1 && r.platform.files.at(name) == node) << name;
+        }
+        for (const auto& [name, bytes] : c.new_files) {
+            ASSERT_EQ(r.platform.files.count(name), 1u) << name;
+            if (!bytes.empty()) {
+                EXPECT_TRUE(r.platform.files.at(name).bytes == bytes) << name;
+            }
+        }
+        EXPECT_TRUE(r.platform.files.at("taken.csv") == before_taken);
+    }
+}
+
+// The export written to a file holds exactly what standard output would.
+TEST(CompanionEntry, ExportToAFileHoldsTheSameBytes) {
+    const Result to_stdout = run({"export", "--format", "json", "in.dir"});
+    const Result to_file = run({"export", "--format", "json", "-o", "in.json", "in.dir"});
+    EXPECT_EQ(text_of(to_file.platform.files.at("in.json").bytes), to_stdout.platform.standard_output);
+}
+
+// Every call of every successful run fails in turn.
+TEST(CompanionEntry, EveryCallFailingInTurn) {
+    std::size_t failure_points = 0;
+    for (const Case& c : cases()) {
+        if (c.status != exit_success || !c.fail_each_call) continue;
+        FakePlatform start = workspace();
+        start.console_input = c.input;
+        const Result dry = run(c.arguments, start);
+        for (std::size_t index = 0; index < dry.platform.calls.size(); ++index) {
+            const test::Call& call = dry.platform.calls[index];
+            SCOPED_TRACE(c.title + ", failing call " + std::to_string(index) + ": " + call.name.substr(0, 40));
+            const Result r = run(c.arguments, start, index);
+            ++failure_points;
+            EXPECT_FALSE(r.platform.has_open_files());
+            // No file but a complete one of this run is left, and no file of
+            // before is touched.
+            for (const auto& [name, node] : r.platform.files) {
+                ASSERT_EQ(dry.platform.files.count(name), 1u) << name << " is left, and no run leaves it";
+                EXPECT_TRUE(node == dry.platform.files.at(name)) << name << " is left incomplete";
+            }
+            for (const auto& [name, node] : start.files) EXPECT_EQ(r.platform.files.count(name), 1u) << name;
+            switch (call.kind) {
+                case CallKind::standard_output:
+                    EXPECT_EQ(r.status, exit_failure);
+                    EXPECT_NE(r.platform.standard_error.find("vantel2lumaro: standard output: writing failed\n"),
+                              std::string::npos);
+                    break;
+                case CallKind::open:
+                case CallKind::read:
+                case CallKind::create:
+                case CallKind::write:
+                case CallKind::sync:
+                    EXPECT_EQ(r.status, exit_failure);
+                    EXPECT_NE(r.platform.standard_output + r.platform.standard_error, "");
+                    break;
+                case CallKind::close:
+                    // A file read whole may fail to close; one written may not.
+                    if (dry.platform.files.size() == r.platform.files.size() || r.status == exit_success) {
+                        EXPECT_EQ(r.platform.standard_output, dry.platform.standard_output);
+                    } else {
+                        EXPECT_EQ(r.status, exit_failure);
+                    }
+                    break;
+                default:
+                    // A failed existence test sees no file: the run goes on as before, or
+                    // finds no folder to write into.
+                    if (r.status == exit_success) {
+                        EXPECT_EQ(r.platform.standard_output, dry.platform.standard_output);
+                    }
+                    break;
+            }
+            if (r.status == exit_success) {
+                EXPECT_TRUE(r.platform.files == dry.platform.files);
+            }
+        }
+    }
+    EXPECT_GT(failure_points, 50u);
+}
+
+}  // namespace
+}  // namespace vantel2lumaro::companion
