@@ -1,5 +1,6 @@
-// Per-entry cost of decoding and filling, for each program's variant, and
-// of the day number alone.
+// Per-entry cost of converting one directory entry, for each program's
+// variant, by the path the converters take (entry_converter: the decoding
+// and the fill in one step), and of the day number alone.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -32,24 +33,26 @@ std::array<Byte, max_entry_size> typical_entry() {
     return entry;
 }
 
-void decode_and_fill(benchmark::State& state, const ConverterVariant& variant) {
-    const std::array<Byte, max_entry_size> source = typical_entry();
+void convert_entry(benchmark::State& state, const ConverterVariant& variant) {
+    const std::array<Byte, max_entry_size> source_storage = typical_entry();
+    const Bytes source = Bytes(source_storage).first(entry_size(variant.source_version));
     std::array<Byte, max_phone_book_entry_size> book{};
     const MutableBytes out = MutableBytes(book).first(phone_book_entry_size(variant.phone_book_layout));
+    const EntryConverter convert = entry_converter(variant);
     std::size_t index = 0;
     for (auto _ : state) {
         std::fill(out.begin(), out.end(), Byte{0});
-        fill_entry(variant, out, decode_entry(source, variant.source_version), index, 'X');
+        convert(variant, source, out, index, 'X');
         index = (index + 1) % 200;
         benchmark::DoNotOptimize(book.data());
         benchmark::ClobberMemory();
     }
 }
 
-BENCHMARK_CAPTURE(decode_and_fill, conv20a, conv20a_variant);
-BENCHMARK_CAPTURE(decode_and_fill, conv11a, conv11a_variant);
-BENCHMARK_CAPTURE(decode_and_fill, conv20b, conv20b_variant);
-BENCHMARK_CAPTURE(decode_and_fill, conv11b, conv11b_variant);
+BENCHMARK_CAPTURE(convert_entry, conv20a, conv20a_variant);
+BENCHMARK_CAPTURE(convert_entry, conv11a, conv11a_variant);
+BENCHMARK_CAPTURE(convert_entry, conv20b, conv20b_variant);
+BENCHMARK_CAPTURE(convert_entry, conv11b, conv11b_variant);
 
 void day_number(benchmark::State& state) {
     const char date[] = "06/15/91";

@@ -33,8 +33,8 @@ void run_check(const CheckOptions& options, Session& session) {
     const std::optional<FileKind> directory_kind = recognise(files[0].bytes);
     const std::optional<FileKind> book_kind = recognise(files[1].bytes);
     if (!directory_kind || !is_directory(*directory_kind)) {
-        report.fail(fmt::format("{}: is no dialing directory ({})", name_for_terminal(files[0].name),
-                                directory_sizes()));
+        report.fail(
+            fmt::format("{}: is no dialing directory ({})", name_for_terminal(files[0].name), directory_sizes()));
         return;
     }
     if (!book_kind || !is_phone_book(*book_kind)) {
@@ -42,8 +42,10 @@ void run_check(const CheckOptions& options, Session& session) {
         return;
     }
     const NamedVariant& named = variant_for(version_of(*directory_kind), layout_of(*book_kind));
-    CheckInput input{files[0].name, files[0].bytes, files[1].name, files[1].bytes,
-                     std::nullopt,  {},             named.program, &named.variant,
+    CheckInput input{files[0].name, files[0].bytes,
+                     files[1].name, files[1].bytes,
+                     std::nullopt,  {},
+                     named.program, &named.variant,
                      std::nullopt,  encoding_named_or_default(options.encoding)};
     if (files.size() > 2) {
         input.prefix_name = files[2].name;

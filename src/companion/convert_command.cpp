@@ -122,8 +122,7 @@ void add_convert(CLI::App& command, Session& session) {
     const auto options = std::make_shared<ConvertOptions>();
     command.add_option("directories", options->files, "Dialing directories")->required();
     add_layout_option(command, options->layout, true);
-    add_protocol_option(command, options->protocol, "Default protocol letter, as the converter's menu offers it",
-                        true);
+    add_protocol_option(command, options->protocol, "Default protocol letter, as the converter's menu offers it", true);
     add_output_option(command, options->output,
                       "Folder for the outputs (it must exist); default: beside each directory");
     command.callback([options, &session] { run_convert(*options, session); });

@@ -39,8 +39,8 @@ void run_export(const ExportOptions& options, Session& session) {
     if (options.output.empty()) {
         session.report.print(text);
     } else {
-        write_new_file(session.platform, options.output,
-                       Bytes(reinterpret_cast<const Byte*>(text.data()), text.size()), session.report);
+        write_new_file(session.platform, options.output, Bytes(reinterpret_cast<const Byte*>(text.data()), text.size()),
+                       session.report);
     }
 }
 

@@ -61,7 +61,8 @@ bool write_new_file(FileSystem& files, const std::string& name, Bytes bytes, Rep
     bool created = false;
     if (!write_created(files, name, bytes, created)) {
         if (created) files.remove_created(name);
-        report.fail(name_for_terminal(name) + (created ? ": writing failed; the file is removed" : ": cannot be created"));
+        report.fail(name_for_terminal(name) +
+                    (created ? ": writing failed; the file is removed" : ": cannot be created"));
         return false;
     }
     files.keep_created(name);

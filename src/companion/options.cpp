@@ -13,8 +13,7 @@ namespace vantel2lumaro::companion {
 void add_as_option(CLI::App& command, std::string& as_kind) {
     std::vector<std::string> names;
     for (const KindInfo& info : file_kinds) names.emplace_back(info.name);
-    command.add_option("--as", as_kind, "Read every file as this kind, whatever its size")
-        ->check(CLI::IsMember(names));
+    command.add_option("--as", as_kind, "Read every file as this kind, whatever its size")->check(CLI::IsMember(names));
 }
 
 void add_encoding_option(CLI::App& command, std::string& encoding) {
@@ -31,7 +30,8 @@ void add_glyphs_option(CLI::App& command, bool& glyphs) {
 }
 
 void add_layout_option(CLI::App& command, std::string& layout, bool required) {
-    command.add_option("--layout", layout, required ? "Phone-book layout: a or b" : "Phone-book layout: a (default) or b")
+    command
+        .add_option("--layout", layout, required ? "Phone-book layout: a or b" : "Phone-book layout: a (default) or b")
         ->required(required)
         ->check(CLI::IsMember({"a", "b"}));
 }

@@ -1,6 +1,11 @@
-// Little-endian access to byte buffers. Every multi-byte number in the
-// dialing directory and the phone books is little-endian; these helpers are
-// the only place that knows it, so no buffer is ever cast to a struct.
+// Byte buffers and the two kinds of helper that work on them. Little-endian
+// access: every multi-byte number in the dialing directory and the phone
+// books is little-endian, and the read_le and write_le helpers are the only
+// place that knows it, so no buffer is ever cast to a struct. Word scanning:
+// the entry path finds the ends of texts, copies them and tests entries for
+// zero eight bytes at a time (find_zero_byte, copy_short, all_zero);
+// find_zero_byte reads the words as little-endian ones where the machine is
+// little-endian and calls memchr elsewhere.
 #pragma once
 
 #include <algorithm>

@@ -15,7 +15,6 @@
 #include "run/messages.hpp"
 #include "version.hpp"
 
-
 namespace vantel2lumaro {
 
 namespace {

@@ -229,7 +229,8 @@ std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
 
     // From the moment the file exists an interrupt must find it in its slot.
     const InterruptsHeld held;
-    const int fd = retry_on_interrupt([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
+    const int fd =
+        retry_on_interrupt([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
     if (fd < 0) {
         return std::nullopt;
     }

@@ -1,5 +1,7 @@
 // The whole process around a run: the platform's set-up, the command line,
-// the run, and the exit status for main to return. Each platform defines it.
+// the run, and the exit status for main to return. One definition serves
+// both systems (program.cpp, tool_program.cpp); what differs between them
+// comes from the platform files through system_platform.hpp.
 #pragma once
 
 #include "run/platform.hpp"

@@ -85,11 +85,18 @@ const std::string sizes = "23050 bytes for 2.0, 15050 for 1.1b";
 
 std::vector<Case> cases() {
     return {
-        {"what", {"what", "in.dir", "old.dir", "book.fon", "book.pre"}, exit_success,
+        {"what",
+         {"what", "in.dir", "old.dir", "book.fon", "book.pre"},
+         exit_success,
          "in.dir: dir20 (Vantel 2.0 dialing directory)\nold.dir: dir11 (Vantel 1.1b dialing directory)\n"
          "book.fon: book-a (Lumaro phone book, layout A)\nbook.pre: prefix (prefix file)\n",
          ""},
-        {"what of standard input", {"what", "-"}, exit_success, "-: dir11 (Vantel 1.1b dialing directory)\n", "", {},
+        {"what of standard input",
+         {"what", "-"},
+         exit_success,
+         "-: dir11 (Vantel 1.1b dialing directory)\n",
+         "",
+         {},
          text_of(directory_11)},
         {"what of an unknown size",
          {"what", "odd.bin"},
@@ -110,7 +117,13 @@ std::vector<Case> cases() {
          "cut.dir: Vantel 2.0 dialing directory, 4 of 200 entries used\n"
          "cut.dir ends after 612 of 23050 bytes; the missing part is shown as empty.\n",
          ""},
-        {"show of a short file without --as", {"show", "cut.dir"}, exit_failure, "", "vantel2lumaro: cut.dir: 612 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, a phone book 23800 or 23600, a prefix file ten CR LF lines); read it as one with --as dir20|dir11|book-a|book-b|prefix\n"},
+        {"show of a short file without --as",
+         {"show", "cut.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: cut.dir: 612 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, "
+         "a phone book 23800 or 23600, a prefix file ten CR LF lines); read it as one with --as "
+         "dir20|dir11|book-a|book-b|prefix\n"},
         {"export as CSV", {"export", "in.dir"}, exit_success, "position,name,number,speed,baud,parity,", ""},
         {"export to a new file",
          {"export", "--format", "jsonl", "-o", "out.jsonl", "book.pre"},
@@ -156,7 +169,10 @@ std::vector<Case> cases() {
          exit_failure,
          "book.dir: not converted: it cannot be read\n0 converted, 1 not converted.\n",
          ""},
-        {"convert with Quit", {"convert", "--layout", "a", "--protocol", "q", "in.dir"}, exit_failure, "",
+        {"convert with Quit",
+         {"convert", "--layout", "a", "--protocol", "q", "in.dir"},
+         exit_failure,
+         "",
          "vantel2lumaro: --protocol takes one letter of the default-protocol menu, not \"q\"\n"},
         {"convert into no folder",
          {"convert", "--layout", "a", "--protocol", "x", "-o", "nowhere", "in.dir"},

@@ -1,7 +1,9 @@
 // The page: reads the dialing directory in the browser, shows it and what a
-// conversion changes, and gives the two files. Every rule lives in the
-// WebAssembly module (the same code as the programs); this script only moves
-// bytes and shows text, always as text, never as markup.
+// conversion changes, and gives the two files. Every rule and every message
+// comes from the WebAssembly module (the same code as the programs): what a
+// file is, its table, the preview, the warnings. This script only handles
+// events, places what the module returns, and offers the downloads; it shows
+// text always as text, never as markup.
 "use strict";
 
 (async function () {
@@ -39,7 +41,6 @@
     return;
   }
 
-  const fullSizes = { "2.0": 23050, "1.1b": 15050 };
   let filesLoaded = 0;
 
   function resetResults() {
@@ -55,23 +56,18 @@
     $("version-choice").hidden = true;
     const bytes = new Uint8Array(await file.arrayBuffer());
     state.name = file.name;
-    const version = lib.recogniseDirectory(bytes);
-    if (version) {
+    try {
+      const described = parse(lib.describeFile(bytes, file.name));
       state.bytes = bytes;
-      state.version = version;
-      $("file-status").textContent = `${file.name}: Vantel ${version} dialing directory, ${bytes.length} bytes.`;
-    } else if (bytes.length > 0 && bytes.length < fullSizes["2.0"]) {
-      state.bytes = bytes;
-      $("version").value = "";
-      $("version-choice").hidden = false;
-      $("file-status").textContent =
-        `${file.name} has ${bytes.length} bytes, less than a full directory (23050 bytes for 2.0, 15050 for 1.1b). ` +
-        "Choose the version to read it as: what it lacks is converted as empty entries.";
-    } else {
+      state.version = described.version;
+      $("file-status").textContent = described.message;
+      if (described.short) {
+        $("version").value = "";
+        $("version-choice").hidden = false;
+      }
+    } catch (error) {
       $("file-status").textContent = "";
-      showError(
-        `${file.name}: ${bytes.length} bytes is no Vantel dialing directory ` +
-          "(a 2.0 directory has 23050 bytes, a 1.1b one 15050).");
+      showError(error.message);
     }
     refresh();
     // For anyone waiting on the page (its tests): this file is read.
@@ -97,7 +93,7 @@
   }
 
   function showDirectory() {
-    const directory = parse(lib.directoryJson(state.bytes, state.version, $("encoding").value));
+    const directory = parse(lib.entriesTable(state.bytes, state.version, $("encoding").value));
     const header = $("header-strings");
     header.replaceChildren();
     const title = document.createElement("p");
@@ -107,26 +103,11 @@
     const table = $("entries");
     table.replaceChildren();
     const head = document.createElement("tr");
-    for (const heading of ["#", "name", "number", "speed", "line", "duplex", "protocol", "class", "date",
-                           "short_text_1", "long_text", "short_text_2"]) {
-      cell(head, heading, true);
-    }
+    for (const heading of directory.headings) cell(head, heading, true);
     table.appendChild(head);
-    for (const entry of directory.entries) {
+    for (const cells of directory.rows) {
       const row = document.createElement("tr");
-      const parity = entry.parity_code < 5 ? "NOEMS"[entry.parity_code] : "?";
-      cell(row, String(entry.position));
-      cell(row, entry.name);
-      cell(row, entry.number);
-      cell(row, entry.speed === null ? `index ${entry.baud}` : String(entry.speed));
-      cell(row, `${entry.data_bits}${parity}${entry.stop_bits}`);
-      cell(row, entry.duplex ?? `code ${entry.duplex_code}`);
-      cell(row, entry.protocol ?? `code ${entry.protocol_code}`);
-      cell(row, String(entry.class_code));
-      cell(row, entry.date);
-      cell(row, entry.short_text_1);
-      cell(row, entry.long_text ?? "");
-      cell(row, entry.short_text_2 ?? "");
+      for (const text of cells) cell(row, text);
       table.appendChild(row);
     }
   }
@@ -174,19 +155,15 @@
     resetResults();
     const names = showNames();
     const started = performance.now();
-    const result = lib.convert(state.bytes, state.version, layout(), $("protocol").value);
+    const result = lib.convert(state.bytes, state.name, state.version, layout(), $("protocol").value);
     const milliseconds = performance.now() - started;
     if (result.error) {
       showError(result.error);
       return;
     }
     window.lastConversionMilliseconds = milliseconds;
-    let status = `Converted as ${result.program} does, in ${milliseconds.toFixed(1)} ms.`;
-    if (result.bytes_used < result.full_size) {
-      status += ` ${state.name} ends after ${result.bytes_used} of ${result.full_size} bytes; ` +
-                "the missing part was converted as empty.";
-    }
-    $("convert-status").textContent = status;
+    $("convert-status").textContent =
+      [`Converted as ${result.program} does, in ${milliseconds.toFixed(1)} ms.`, ...result.warnings].join(" ");
     // Two links, each saved by its own click: browsers hold back a page that
     // starts several downloads at once.
     offerDownload(names.phone_book, result.phone_book);
