@@ -92,7 +92,8 @@ std::optional<std::string> convert_one(const std::string& name, const ConvertOpt
 void run_convert(const ConvertOptions& options, Session& session) {
     Report& report = session.report;
     const std::optional<char> letter = letter_named(options.protocol);
-    if (!letter || *letter == quit_letter) {
+    // The full menu offers every letter that any converter takes.
+    if (!letter || !can_be_default_protocol(MenuList::full, *letter)) {
         report.fail(fmt::format("--protocol takes one letter of the default-protocol menu, not \"{}\"",
                                 name_for_terminal(options.protocol)));
         return;
