@@ -77,15 +77,16 @@ std::string converter_message(std::string_view text, const std::vector<std::stri
 
 }  // namespace
 
-// What a loaded file is, for the page: {"version", "short", "message"}, the
-// version "" when the file is short and its version must be chosen; or
-// {"error"} for a file that no converter reads.
+// What a loaded file is, for the page: {"kind", "version", "short",
+// "message"}, with no kind and the version "" when the file is short and its
+// version must be chosen; or {"error"} for a file that no converter reads.
 std::string describe_file(const emscripten::val& file, const std::string& name) {
     const std::vector<Byte> bytes = bytes_of(file);
     const std::string shown = companion::name_for_terminal(name);
     const std::optional<FileKind> kind = companion::recognise(bytes);
     if (kind && companion::is_directory(*kind)) {
         return dump(Json{
+            {"kind", std::string(companion::info_of(*kind).name)},
             {"version", version_text(companion::version_of(*kind))},
             {"short", false},
             {"message", fmt::format("{}: {}, {} bytes.", shown, companion::info_of(*kind).description, bytes.size())},
@@ -93,6 +94,7 @@ std::string describe_file(const emscripten::val& file, const std::string& name) 
     }
     if (companion::may_be_short_directory(bytes.size())) {
         return dump(Json{
+            {"kind", nullptr},
             {"version", ""},
             {"short", true},
             {"message", fmt::format("{} has {} bytes, less than a full directory ({}). Choose the version to read it "
