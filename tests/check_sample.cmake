@@ -1,4 +1,5 @@
-execute_process(COMMAND ${MAKE_SAMPLE} ${VERSION} ${ACTUAL} RESULT_VARIABLE made)
+# EMULATOR: what runs a cross-built sample maker (qemu), or nothing.
+execute_process(COMMAND ${EMULATOR} ${MAKE_SAMPLE} ${VERSION} ${ACTUAL} RESULT_VARIABLE made)
 if(NOT made EQUAL 0)
     message(FATAL_ERROR "make_sample failed: ${made}")
 endif()

@@ -42,6 +42,22 @@ std::optional<std::string> system_decoding(Byte byte, const char* iconv_name, un
 #endif
 }
 
+// Whether the system can convert from the code page at all: a C library
+// that finds no conversion tables (a static build, a cross build's emulated
+// system without gconv modules) cannot be compared with.
+bool system_knows(const char* iconv_name, unsigned windows_code_page) {
+#ifdef _WIN32
+    (void)iconv_name;
+    return ::IsValidCodePage(windows_code_page) != 0;
+#else
+    (void)windows_code_page;
+    const iconv_t converter = ::iconv_open("UTF-8", iconv_name);
+    if (converter == reinterpret_cast<iconv_t>(-1)) return false;
+    ::iconv_close(converter);
+    return true;
+#endif
+}
+
 TEST(CodePages, EveryByteAsTheSystemDecodesIt) {
     struct Case {
         Encoding encoding;
@@ -49,6 +65,9 @@ TEST(CodePages, EveryByteAsTheSystemDecodesIt) {
         unsigned windows_code_page;
     };
     for (const Case& c : {Case{Encoding::cp437, "IBM437", 437}, Case{Encoding::cp850, "IBM850", 850}}) {
+        if (!system_knows(c.iconv_name, c.windows_code_page)) {
+            GTEST_SKIP() << "the system cannot convert from " << c.iconv_name << " here: nothing to compare with";
+        }
         for (unsigned value = 1; value < 256; ++value) {
             const Byte byte = static_cast<Byte>(value);
             const std::optional<std::string> expected = system_decoding(byte, c.iconv_name, c.windows_code_page);

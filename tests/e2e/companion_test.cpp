@@ -149,7 +149,7 @@ TEST(Companion, ErrorsAndStatuses) {
 TEST(Companion, AFullStandardOutputIsAFailure) {
     SKIP_UNLESS_POSIX_PROGRAMS();
     Workspace work;
-    RunOptions options;
+    RunOptions options = runner_options();
     options.stdout_mode = StdoutMode::dev_full;
     const ProcessResult r = run_process(companion_path, {"export", "vantel.dir"}, work.path(), options);
     EXPECT_EQ(r.status, 2);
@@ -227,7 +227,7 @@ TEST(Companion, ConvertManyAsTheConvertersDo) {
          {"books/vantel11.pre", file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel11.dir"))))}});
     EXPECT_EQ(r.status, 2);
     EXPECT_EQ(r.err, "");
-    const char separator = program_runner.empty() ? '/' : '\\';
+    const char separator = windows_programs ? '\\' : '/';
     const std::string books = std::string("books") + separator;
     EXPECT_EQ(r.out,
               "vantel.dir: wrote " + books + "vantel.fon and " + books +

@@ -15,8 +15,12 @@
 
 namespace vantel2lumaro::test {
 
-// The programs under test; with a runner (wine), the Windows programs.
+// The programs under test, and what runs them: nothing (they run here), an
+// emulator of the machine they were built for (qemu-user: POSIX programs
+// still), or Wine for the Windows programs.
 inline const std::string program_runner = PROGRAM_RUNNER;
+inline constexpr bool windows_programs = PROGRAMS_ARE_WINDOWS;
+inline const bool emulated_programs = !program_runner.empty() && !windows_programs;
 inline const std::string conv20a_path = CONV20A_PATH;
 inline const std::string conv11a_path = CONV11A_PATH;
 inline const std::string conv20b_path = CONV20B_PATH;
@@ -48,10 +52,41 @@ inline const std::vector<ProgramUnderTest> programs_under_test = {
 // Cases whose meaning is POSIX's own (devices, raw bytes in names, '\\' and
 // ':' as plain characters, dangling links) skip when the programs under test
 // are the Windows ones.
-#define SKIP_UNLESS_POSIX_PROGRAMS()                                                                            \
-    do {                                                                                                        \
-        if (!program_runner.empty()) GTEST_SKIP() << "a POSIX case; the programs run under " << program_runner; \
+#define SKIP_UNLESS_POSIX_PROGRAMS()                                                                     \
+    do {                                                                                                 \
+        if (windows_programs) GTEST_SKIP() << "a POSIX case; the programs run under " << program_runner; \
     } while (0)
+
+// Cases that reach past the program into the process that runs it (a
+// preloaded library, a system-call trace) skip where an emulator runs the
+// programs: they would reach the emulator instead.
+#define SKIP_IF_EMULATED(why)                                                                          \
+    do {                                                                                               \
+        if (emulated_programs) GTEST_SKIP() << (why) << "; the programs run under " << program_runner; \
+    } while (0)
+
+// Standard error without what an emulator says of its own when a signal
+// that dumps core ends the program it runs ("qemu: uncaught target signal 3
+// (Quit) - core dumped"): the program said nothing.
+inline std::string program_errors(const std::string& err) {
+    if (!emulated_programs) return err;
+    std::string kept;
+    std::size_t start = 0;
+    while (start < err.size()) {
+        const std::size_t end = std::min(err.find('\n', start), err.size() - 1) + 1;
+        const std::string line = err.substr(start, end - start);
+        if (line.rfind("qemu: uncaught target signal ", 0) != 0) kept += line;
+        start = end;
+    }
+    return kept;
+}
+
+// Options that run a program under test the way it runs here.
+inline RunOptions runner_options() {
+    RunOptions options;
+    options.runner = program_runner;
+    return options;
+}
 
 inline std::string file_entry(const ByteVector& bytes) {
     return file_entry(to_string(bytes));

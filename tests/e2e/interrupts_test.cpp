@@ -97,7 +97,7 @@ TEST(Interrupts, NothingIsLeftAndTheSignalEndsTheProcess) {
                 ASSERT_EQ(::mkfifo(input.c_str(), 0600), 0);
             }
             const Snapshot before = snapshot(dir.path());
-            LiveProcess program(p.path, {"in.dir", "out"}, dir.path());
+            LiveProcess program(p.path, {"in.dir", "out"}, dir.path(), runner_options());
             std::string expected_out = opening(p);
             // What was printed is out before anything that can wait.
             ASSERT_TRUE(program.wait_for_output(expected_out));
@@ -125,7 +125,7 @@ TEST(Interrupts, NothingIsLeftAndTheSignalEndsTheProcess) {
             if (writer >= 0) ::close(writer);
             EXPECT_EQ(r.status, -c.signal);
             EXPECT_EQ(r.out, expected_out);
-            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(program_errors(r.err), "");
             EXPECT_EQ(snapshot(dir.path()), before);
         }
     }
@@ -143,7 +143,7 @@ TEST(Interrupts, ASignalIgnoredAtStartStaysIgnored) {
     ignore.sa_handler = SIG_IGN;
     struct sigaction previous {};
     ::sigaction(SIGHUP, &ignore, &previous);
-    RunOptions options;
+    RunOptions options = runner_options();
     options.keep_ignored_signals = true;
     LiveProcess program(p.path, {"in.dir", "out"}, dir.path(), options);
     ::sigaction(SIGHUP, &previous, nullptr);
@@ -176,7 +176,7 @@ TEST(Interrupts, AFileThatIsNoLongerOursIsLeftAlone) {
             SCOPED_TRACE(p.name + ", " + c.title);
             TempDir dir;
             write_file(dir.path() / "in.dir", to_string(varied_directory(p.source_version(), 3)));
-            LiveProcess program(p.path, {"in.dir", "out"}, dir.path());
+            LiveProcess program(p.path, {"in.dir", "out"}, dir.path(), runner_options());
             ASSERT_TRUE(program.wait_for_output(prompt));
             fs::remove(dir.path() / c.replaced);
             write_file(dir.path() / c.replaced, "another program's file");
@@ -203,6 +203,7 @@ TEST(Interrupts, AFileThatIsNoLongerOursIsLeftAlone) {
 // failed allocation ends the run through a hook that deletes the outputs.)
 TEST(Interrupts, ConvertersNeedNoMemory) {
     SKIP_UNLESS_POSIX_PROGRAMS();
+    SKIP_IF_EMULATED("a preloaded library would load into the emulator");
     if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime has an allocator of its own";
     for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
@@ -228,7 +229,7 @@ TEST(Interrupts, ConvertersNeedNoMemory) {
 // and has no console window to close, so those two events are not tried.
 TEST(Interrupts, ConsoleCtrlCUnderWine) {
     const std::string helper = CONSOLE_CTRL_HELPER_PATH;
-    if (program_runner.empty() || helper.empty()) GTEST_SKIP() << "for the Windows programs under a runner";
+    if (!windows_programs || helper.empty()) GTEST_SKIP() << "for the Windows programs under a runner";
     for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
         TempDir dir;

@@ -46,6 +46,38 @@ TEST(Programs, EachConvertsAFullDirectory) {
     }
 }
 
+// The outputs that the native build writes, committed in golden/converters/:
+// a build for any machine (big-endian s390x, ARM, Windows) must give them
+// byte for byte, on the samples and on the full directories that
+// make_sample --full writes (every entry used, every text filling its slot).
+TEST(Programs, GiveTheCommittedOutputs) {
+    const std::filesystem::path golden = std::filesystem::path(GOLDEN_DIR) / "converters";
+    TempDir inputs;
+    RunOptions maker;
+    // The sample maker is of this build: emulated with it, never under Wine.
+    if (emulated_programs) maker.runner = program_runner;
+    for (const std::string version : {"2.0", "1.1b"}) {
+        const ProcessResult made =
+            run_process(MAKE_SAMPLE_PATH, {"--full", version, "full" + version + ".dir"}, inputs.path(), maker);
+        ASSERT_EQ(made.status, 0) << made.err;
+    }
+    for (const ProgramUnderTest& p : programs_under_test) {
+        const bool is_2_0 = p.version == "2.0";
+        const std::vector<std::pair<std::string, std::filesystem::path>> directories = {
+            {"sample", std::filesystem::path(SAMPLES_DIR) / (is_2_0 ? "vantel.dir" : "vantel11.dir")},
+            {"full", inputs.path() / ("full" + p.version + ".dir")},
+        };
+        for (const auto& [kind, input] : directories) {
+            SCOPED_TRACE(p.name + " on the " + kind + " directory");
+            const std::string expected = p.name + "-" + kind;
+            const Converted c = convert(p, to_bytes(read_file(input)), "x\n",
+                                        {{"out.fon", file_entry(read_file(golden / (expected + ".fon")))},
+                                         {"out.pre", file_entry(read_file(golden / (expected + ".pre")))}});
+            EXPECT_EQ(c.result.status, 0);
+        }
+    }
+}
+
 TEST(Programs, OnlyConv20bRefusesKAndG) {
     for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);

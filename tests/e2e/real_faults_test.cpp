@@ -236,7 +236,7 @@ TEST(RealFaults, LinksAndDirectoriesWhereOutputsGo) {
          "Warning: out.pre" + warning_tail},
         {"phone book is a dangling link",
          [](const fs::path& d) {
-             if (program_runner.empty())
+             if (!windows_programs)
                  fs::create_symlink("gone", d / "out.fon");
              else
                  fs::create_directory(d / "out.fon");  // no dangling links there

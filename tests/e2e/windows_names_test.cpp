@@ -13,9 +13,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-#define SKIP_UNLESS_WINDOWS_PROGRAMS()                                                  \
-    do {                                                                                \
-        if (program_runner.empty()) GTEST_SKIP() << "a Windows case; no runner is set"; \
+#define SKIP_UNLESS_WINDOWS_PROGRAMS()                                                          \
+    do {                                                                                        \
+        if (!windows_programs) GTEST_SKIP() << "a Windows case; these are no Windows programs"; \
     } while (0)
 
 const ByteVector directory = varied_directory(EntryVersion::v2_0, 21);
