@@ -49,6 +49,31 @@ std::string quoted(Text text, Encoding encoding) {
     return q;
 }
 
+// A date is carried over when its day number is the calendar date its text
+// names; every other date is listed with what it becomes.
+template <typename Add>
+void changes_of_date(Text date, Encoding encoding, Add add) {
+    const DateNumbers numbers = read_date_numbers(date);
+    const std::string text = quoted(date, encoding);
+    if (numbers.count < 3) {
+        add("date", ChangeKind::date_zero, text + " gives no month, day and year: day number 0");
+        return;
+    }
+    if (numbers.month > 12) {
+        add("date", ChangeKind::month_past_december,
+            fmt::format("{} has the month {}: it counts the whole year", text, numbers.month));
+        return;
+    }
+    const std::uint16_t stored = day_number_of(date);
+    const std::optional<SaidDate> said = date_the_text_says(date);
+    if (said && stored != 0 && said->days_since_1900 == stored) return;
+    const ChangeKind kind = stored == 0 ? ChangeKind::date_zero : ChangeKind::date_changed;
+    const std::string becomes = stored == 0 ? std::string("no date (day number 0)") : calendar_date(stored);
+    add("date", kind,
+        said ? fmt::format("{} ({}) becomes {}", text, said->iso, becomes)
+             : fmt::format("{} is no calendar date: it becomes {}", text, becomes));
+}
+
 void changes_of_entry(std::size_t position, const SourceEntry& e, const ConverterVariant& variant, Encoding encoding,
                       std::vector<Change>& changes) {
     const auto add = [&](std::string_view field, ChangeKind kind, std::string detail) {
@@ -78,16 +103,7 @@ void changes_of_entry(std::size_t position, const SourceEntry& e, const Converte
     if (e.version == EntryVersion::v2_0 && e.baud >= rate_table.size()) {
         add("speed", ChangeKind::speed_zero, fmt::format("index {} is past the rate table: speed 0", e.baud));
     }
-    if (!e.date.empty()) {
-        const DateNumbers numbers = read_date_numbers(e.date);
-        if (numbers.count < 3) {
-            add("date", ChangeKind::date_zero,
-                quoted(e.date, encoding) + " gives no month, day and year: day number 0");
-        } else if (numbers.month > 12) {
-            add("date", ChangeKind::month_past_december,
-                fmt::format("{} has the month {}: it counts the whole year", quoted(e.date, encoding), numbers.month));
-        }
-    }
+    if (!e.date.empty()) changes_of_date(e.date, encoding, add);
     if (layout_a) {
         if (e.class_code >= first_fallback_class_code(e.version)) {
             add("class", ChangeKind::class_fallback,
@@ -101,6 +117,11 @@ void changes_of_entry(std::size_t position, const SourceEntry& e, const Converte
         if (e.version == EntryVersion::v2_0 && e.selector != 0) {
             add("selector", ChangeKind::not_carried, fmt::format("{} is not carried by layout B", e.selector));
         }
+    }
+    if (layout_a && e.version == EntryVersion::v2_0 && e.selector > 9) {
+        const Byte stored[1] = {character_of_selector(e.version, e.selector)};
+        add("selector", ChangeKind::selector_changed,
+            fmt::format("{} becomes \"{}\", which is no digit", e.selector, decode_text(stored, encoding)));
     }
     if (e.parity > 4) {
         add("parity", ChangeKind::parity_unknown, fmt::format("code {} is no known parity: N", e.parity));
@@ -125,10 +146,53 @@ std::vector<Change> changes_of_conversion(Bytes directory, const ConverterVarian
     return changes;
 }
 
+std::size_t ShortInput::first_empty_entry() const {
+    if (size <= header_size) return 1;
+    return (size - header_size + entry_size - 1) / entry_size + 1;
+}
+
+std::size_t ShortInput::cut_entry() const {
+    if (size <= header_size || (size - header_size) % entry_size == 0) return 0;
+    return (size - header_size) / entry_size + 1;
+}
+
+std::optional<ShortInput> short_input_of(Bytes directory, EntryVersion version) {
+    if (directory.size() >= directory_size(version)) return std::nullopt;
+    return ShortInput{directory.size(), directory_size(version), entry_size(version)};
+}
+
+namespace {
+
+std::size_t empty_entries(const ShortInput& input) {
+    return directory_entry_count + 1 - std::min(input.first_empty_entry(), directory_entry_count + 1);
+}
+
+// What the end of a short directory costs, in the converters' terms.
+std::string short_input_note(const std::string& shown_name, std::string_view program, const ShortInput& input) {
+    std::string what;
+    if (input.size < header_size) what = "the header strings it lacks are empty, and ";
+    const std::size_t empty = empty_entries(input);
+    if (empty > 0) {
+        what += fmt::format("{} {} from entry {} on come out empty", empty, empty == 1 ? "entry" : "entries",
+                            input.first_empty_entry());
+    }
+    if (const std::size_t cut = input.cut_entry(); cut != 0) {
+        what += fmt::format("{}entry {} keeps only its first {} bytes", empty > 0 ? "; " : "", cut,
+                            (input.size - header_size) % input.entry_size);
+    }
+    return fmt::format(
+        "{} ends after {} of {} bytes: the {} bytes missing are converted as zero, so {}, as {} warns.\n", shown_name,
+        input.size, input.full_size, input.full_size - input.size, what, program);
+}
+
+}  // namespace
+
 std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
-                           std::size_t used_entries, bool dos_glyphs) {
-    std::string out = fmt::format("{}: what {} changes in the {} used entries\n\n", name_for_terminal(file_name),
-                                  program, used_entries);
+                           std::size_t used_entries, bool dos_glyphs, const std::optional<ShortInput>& short_input) {
+    const std::string shown_name = name_for_terminal(file_name);
+    std::string out = fmt::format("{}: what {} changes in the {} used entries\n", shown_name, program, used_entries);
+    if (short_input) out += short_input_note(shown_name, program, *short_input);
+    out += "\n";
     std::size_t last_position = 0;
     for (const Change& change : changes) {
         if (change.position != last_position) {
@@ -142,6 +206,12 @@ std::string render_preview(const std::string& file_name, std::string_view progra
     std::set<std::size_t> changed_entries;
     for (const Change& change : changes) changed_entries.insert(change.position);
     out += fmt::format("\nSummary: {} of {} used entries change.\n", changed_entries.size(), used_entries);
+    if (short_input) {
+        if (const std::size_t empty = empty_entries(*short_input); empty > 0) {
+            out += fmt::format("  {} {} empty: the file ends early\n", empty,
+                               empty == 1 ? "entry comes out" : "entries come out");
+        }
+    }
     for (const ChangeKindInfo& kind : change_kinds) {
         std::set<std::size_t> entries;
         for (const Change& change : changes) {
@@ -165,7 +235,7 @@ std::string preview_conversion(const std::string& file_name, Bytes directory, En
     const Document document = read_document(directory, directory_kind(version), encoding);
     const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
     return render_preview(file_name, named.program, changes_of_conversion(directory, named.variant, encoding), used,
-                          dos_glyphs);
+                          dos_glyphs, short_input_of(directory, version));
 }
 
 }  // namespace vantel2lumaro::companion

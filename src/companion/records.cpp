@@ -32,13 +32,32 @@ std::optional<long long> Record::number(std::string_view key) const {
     return std::nullopt;
 }
 
-std::string calendar_date(std::uint16_t day_number) {
-    using namespace std::chrono;
-    const year_month_day date{sys_days{year{1900} / January / 1} + days{day_number}};
+namespace {
+
+constexpr std::chrono::sys_days first_day = std::chrono::sys_days{std::chrono::year{1900} / 1 / 1};
+
+std::string iso(const std::chrono::year_month_day& date) {
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02u-%02u", static_cast<int>(date.year()),
                   static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()));
     return text;
+}
+
+}  // namespace
+
+std::string calendar_date(std::uint16_t day_number) {
+    return iso(std::chrono::year_month_day{first_day + std::chrono::days{day_number}});
+}
+
+std::optional<SaidDate> date_the_text_says(Text text) {
+    const DateNumbers numbers = read_date_numbers(text);
+    if (numbers.count < 3 || numbers.year < 0 || numbers.month < 1 || numbers.day < 1) return std::nullopt;
+    const int year = numbers.year < 100 ? 1900 + numbers.year : numbers.year;
+    const std::chrono::year_month_day date{std::chrono::year{year},
+                                           std::chrono::month{static_cast<unsigned>(numbers.month)},
+                                           std::chrono::day{static_cast<unsigned>(numbers.day)}};
+    if (!date.ok()) return std::nullopt;
+    return SaidDate{iso(date), static_cast<long>((std::chrono::sys_days{date} - first_day).count())};
 }
 
 std::optional<char> known_protocol_letter(std::uint8_t code) {

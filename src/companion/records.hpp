@@ -54,6 +54,16 @@ Record record_of_book_entry(std::size_t index, const BookEntry& entry, Encoding 
 // The calendar date of a phone book's day number: days since 1 January 1900.
 std::string calendar_date(std::uint16_t day_number);
 
+// The calendar date that a date text of a directory names, as a person
+// reads it: month/day/year, a year of 0 to 99 in the 1900s and a larger one
+// as it is written; in ISO form ("1991-06-15"), with its day number, or
+// nothing when the text names no day of the calendar.
+struct SaidDate {
+    std::string iso;
+    long days_since_1900;  // below 0 or above 65535 where no day number can hold it
+};
+std::optional<SaidDate> date_the_text_says(Text date);
+
 // The letter of a directory's protocol code, from the wide table: the codes
 // that either table knows.
 std::optional<char> known_protocol_letter(std::uint8_t code);

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "companion/records.hpp"
+#include "formats/phone_book.hpp"
+#include "run/directory_conversion.hpp"
 #include "support/directory_builder.hpp"
 
 namespace vantel2lumaro::companion {
@@ -124,6 +127,133 @@ TEST(Preview, TheDetailSaysWhatIsLostAndTheSummaryCounts) {
     EXPECT_NE(text.find("  1 entry with the default protocol\n"), std::string::npos) << text;
     EXPECT_NE(text.find("  3 entries with a text cut to its room\n"), std::string::npos) << text;
     EXPECT_NE(text.find("The letter answered at the menu decides the protocol of 1 entry.\n"), std::string::npos);
+}
+
+// Every date that the conversion does not store as the calendar date its
+// text names is listed, and no other: checked against the phone book the
+// conversion writes, read back. The texts run through every step of the
+// day-number rule: the two-digit form and the general reading, months 0 and
+// past 12, negative numbers, leap days, years 0, 99 and of four digits, the
+// wrap past day 65535, a result of day 0, and texts that give no date.
+TEST(Preview, ListsExactlyTheDatesTheConversionChanges) {
+    struct DateCase {
+        std::string text;
+        std::string meant;  // the calendar date the text names, "" for none
+    };
+    const std::vector<DateCase> dates = {
+        {"06/15/91", "1991-06-15"},
+        {"1/1/1", "1901-01-01"},
+        {"12/31/99", "1999-12-31"},
+        {"2/29/92", "1992-02-29"},
+        {"2/28/93", "1993-02-28"},
+        {"3/1/96", "1996-03-01"},
+        {" 6/ 5/91", "1991-06-05"},
+        {"+6/5/91", "1991-06-05"},
+        {"6/5/91 x", "1991-06-05"},
+        {"08/09/91", "1991-08-09"},
+        {"1/1/1991", "1991-01-01"},
+        {"6/15/1991", "1991-06-15"},
+        {"1/1/100", ""},
+        {"1/1/0", "1900-01-01"},
+        {"12/31/00", "1900-12-31"},
+        {"0/0/0", ""},
+        {"2/30/93", ""},
+        {"2/29/91", ""},
+        {"4/31/91", ""},
+        {"1/32/91", ""},
+        {"0/5/91", ""},
+        {"-1/5/90", ""},
+        {"1/-5/90", ""},
+        {"1/5/-90", ""},
+        {"13/1/91", ""},
+        {"99/99/99", ""},
+        {"6/15", ""},
+        {"soon", ""},
+        {"6-15-91", ""},
+        {"12/31/79", "1979-12-31"},
+        {"6/6/179", ""},
+        {"65535/1/1", ""},
+    };
+    std::vector<EntryFields> entries;
+    for (const DateCase& d : dates) entries.push_back({.name = "E", .number = "1", .date = d.text, .protocol = 4});
+    const ByteVector directory = directory_of(EntryVersion::v2_0, entries);
+    const std::map<std::pair<std::size_t, std::string>, ChangeKind> listed =
+        changes_by_place(changes_of_conversion(directory, conv20a_variant, Encoding::cp437));
+    const std::vector<Byte> book = convert_directory(directory, conv20a_variant, 'X').phone_book;
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        SCOPED_TRACE(dates[i].text);
+        const std::uint16_t day =
+            read_book_entry(Bytes(book).subspan(i * layout_a::entry_size, layout_a::entry_size), PhoneBookLayout::a)
+                .day_number;
+        const bool changed = day == 0 || dates[i].meant.empty() || calendar_date(day) != dates[i].meant;
+        EXPECT_EQ(listed.count({i + 1, "date"}), changed ? 1u : 0u) << "stored as day " << day;
+        if (changed) {
+            const ChangeKind kind = listed.at({i + 1, "date"});
+            EXPECT_TRUE(day == 0 ? kind == ChangeKind::date_zero : kind != ChangeKind::date_zero);
+        }
+    }
+}
+
+TEST(Preview, ASelectorPastNineIsNoDigitInLayoutA) {
+    std::vector<EntryFields> entries;
+    for (const int selector : {0, 1, 9, 10, 255}) {
+        entries.push_back({.name = "E", .number = "1", .protocol = 4, .selector = static_cast<std::uint8_t>(selector)});
+    }
+    const ByteVector directory = directory_of(EntryVersion::v2_0, entries);
+    const std::vector<Change> changes = changes_of_conversion(directory, conv20a_variant, Encoding::cp437);
+    EXPECT_EQ(changes_by_place(changes),
+              (std::map<std::pair<std::size_t, std::string>, ChangeKind>{
+                  {{4, "selector"}, ChangeKind::selector_changed}, {{5, "selector"}, ChangeKind::selector_changed}}));
+    EXPECT_EQ(changes[0].detail, "10 becomes \":\", which is no digit");
+    EXPECT_EQ(changes[1].detail, "255 becomes \"/\", which is no digit");
+}
+
+// A short directory at every entry boundary and one byte past it: the
+// entries the preview says come out empty are exactly those the file holds
+// no byte of, and the conversion gives them as it gives an empty entry.
+TEST(Preview, AShortInputSaysWhichEntriesComeOutEmpty) {
+    for (const ConverterVariant* variant : {&conv20a_variant, &conv11b_variant}) {
+        const EntryVersion version = variant->source_version;
+        const std::size_t size = entry_size(version);
+        const ByteVector full = test::varied_directory(version, 8);
+        const std::size_t book_entry = phone_book_entry_size(variant->phone_book_layout);
+        const std::vector<Byte> empty_book = convert_directory({}, *variant, 'X').phone_book;
+        for (std::size_t boundary = 0; boundary <= directory_entry_count; ++boundary) {
+            for (const std::size_t extra : {std::size_t{0}, std::size_t{1}}) {
+                const std::size_t length = header_size + boundary * size + extra;
+                if (length >= full.size()) continue;
+                SCOPED_TRACE(length);
+                const Bytes cut = Bytes(full).first(length);
+                const std::optional<ShortInput> input = short_input_of(cut, version);
+                ASSERT_TRUE(input.has_value());
+                const std::size_t first_empty = input->first_empty_entry();
+                EXPECT_GE(header_size + (first_empty - 1) * size, length);
+                if (first_empty > 1) {
+                    EXPECT_LT(header_size + (first_empty - 2) * size, length);
+                }
+                EXPECT_EQ(input->cut_entry(), extra == 0 ? 0 : boundary + 1);
+                const std::vector<Byte> book = convert_directory(cut, *variant, 'X').phone_book;
+                for (std::size_t entry = first_empty; entry <= directory_entry_count; ++entry) {
+                    const std::size_t at = (entry - 1) * book_entry;
+                    // Layout B numbers its entries; every other byte is as an empty entry's.
+                    ASSERT_TRUE(std::equal(book.begin() + static_cast<std::ptrdiff_t>(at),
+                                           book.begin() + static_cast<std::ptrdiff_t>(at + book_entry),
+                                           empty_book.begin() + static_cast<std::ptrdiff_t>(at)))
+                        << "entry " << entry;
+                }
+            }
+        }
+        EXPECT_FALSE(short_input_of(full, version).has_value());
+    }
+    const ByteVector directory = directory_of(EntryVersion::v2_0, {plain});
+    const std::string text = preview_conversion("cut.dir", Bytes(directory).first(5000), EntryVersion::v2_0,
+                                                PhoneBookLayout::a, Encoding::cp437, false);
+    EXPECT_NE(text.find("cut.dir ends after 5000 of 23050 bytes: the 18050 bytes missing are converted as zero, so "
+                        "158 entries from entry 43 on come out empty; entry 42 keeps only its first 76 bytes, as "
+                        "conv20a warns.\n"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("  158 entries come out empty: the file ends early\n"), std::string::npos) << text;
 }
 
 }  // namespace
