@@ -35,26 +35,66 @@ std::string cut_to(const std::string& text, std::size_t columns) {
     return text.substr(0, at) + "\u2026";
 }
 
+// A line of prose broken at spaces so that it fits `width` where it can (a
+// single word longer than that stays whole); each piece ends in a line end.
+std::string wrapped(const std::string& line, std::optional<std::size_t> width) {
+    if (!width || display_width(line) <= *width) return line + '\n';
+    std::string out;
+    std::string current;
+    std::size_t start = 0;
+    while (start <= line.size()) {
+        std::size_t end = line.find(' ', start);
+        if (end == std::string::npos) end = line.size();
+        const std::string word = line.substr(start, end - start);
+        if (!current.empty() && display_width(current) + 1 + display_width(word) > *width) {
+            out += current + '\n';
+            current.clear();
+        }
+        current += (current.empty() ? "" : " ") + word;
+        start = end + 1;
+    }
+    return out + current + '\n';
+}
+
 constexpr std::size_t column_gap = 2;
 constexpr std::size_t narrowest_cut_column = 4;
 
 }  // namespace
 
-std::string render_table(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows,
-                         std::optional<std::size_t> width) {
+namespace {
+
+std::vector<std::size_t> column_widths(const std::vector<std::string>& headings,
+                                       const std::vector<std::vector<std::string>>& rows) {
     std::vector<std::size_t> widths(headings.size());
     for (std::size_t c = 0; c < headings.size(); ++c) {
         widths[c] = display_width(headings[c]);
         for (const auto& row : rows) widths[c] = std::max(widths[c], display_width(row[c]));
     }
+    return widths;
+}
+
+std::size_t total_width(const std::vector<std::size_t>& widths) {
+    return std::accumulate(widths.begin(), widths.end(), std::size_t{0}) + column_gap * (widths.size() - 1);
+}
+
+}  // namespace
+
+std::size_t table_width(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows) {
+    return total_width(column_widths(headings, rows));
+}
+
+std::string render_table(const std::vector<std::string>& headings, const std::vector<std::vector<std::string>>& rows,
+                         std::optional<std::size_t> width, const std::vector<bool>& may_cut) {
+    std::vector<std::size_t> widths = column_widths(headings, rows);
     if (width) {
-        const auto total = [&] {
-            return std::accumulate(widths.begin(), widths.end(), std::size_t{0}) + column_gap * (widths.size() - 1);
-        };
-        while (total() > *width) {
-            const auto widest = std::max_element(widths.begin(), widths.end());
-            if (*widest <= narrowest_cut_column) break;
-            --*widest;
+        const auto cuttable = [&](std::size_t c) { return may_cut.empty() || may_cut[c]; };
+        while (total_width(widths) > *width) {
+            std::size_t widest = widths.size();
+            for (std::size_t c = 0; c < widths.size(); ++c) {
+                if (cuttable(c) && (widest == widths.size() || widths[c] > widths[widest])) widest = c;
+            }
+            if (widest == widths.size() || widths[widest] <= narrowest_cut_column) break;
+            --widths[widest];
         }
     }
     std::string out;
@@ -104,11 +144,19 @@ std::string line_settings(const Record& r, bool glyphs) {
 struct Column {
     std::string_view heading;
     std::function<std::string(const Record&, bool glyphs)> cell;
+    // Whether a table too wide for the terminal may cut it: texts such as a
+    // name, never a number, a code or the phone number.
+    bool may_cut = false;
 };
 
 // A column that shows one field as it is.
 Column plain(std::string_view heading, std::string_view key) {
     return {heading, [key](const Record& r, bool glyphs) { return safe(r, key, glyphs); }};
+}
+
+// A text column, which a narrow terminal may cut.
+Column text(std::string_view heading, std::string_view key) {
+    return {heading, [key](const Record& r, bool glyphs) { return safe(r, key, glyphs); }, true};
 }
 
 Column coded(std::string_view heading, std::string_view key, std::string_view code_key) {
@@ -119,25 +167,29 @@ std::string speed_cell(const Record& r, bool g) {
     return std::holds_alternative<std::monostate>(*r.find("speed")) ? "index " + r.text("baud") : safe(r, "speed", g);
 }
 
+// The headings say what a column holds in that kind of file: a directory
+// stores a class code and a date as text, a phone book a class of 0 to 3
+// and a day number, which is also shown as its calendar date.
 const std::vector<Column> directory_columns_2_0 = {
     plain("#", "position"),
-    plain("name", "name"),
+    text("name", "name"),
     plain("number", "number"),
     {"speed", speed_cell},
     {"line", line_settings},
     coded("duplex", "duplex", "duplex_code"),
     coded("protocol", "protocol", "protocol_code"),
-    plain("class", "class_code"),
-    plain("date", "date"),
-    plain("short_text_1", "short_text_1"),
-    plain("long_text", "long_text"),
-    plain("short_text_2", "short_text_2"),
+    plain("class code", "class_code"),
+    text("date text", "date"),
+    plain("carried", "carried_word"),
+    text("short text 1", "short_text_1"),
+    text("long text", "long_text"),
+    text("short text 2", "short_text_2"),
     plain("selector", "selector"),
 };
 
 const std::vector<Column> book_columns_a = {
     plain("#", "position"),
-    plain("name", "name"),
+    text("name", "name"),
     plain("number", "number"),
     plain("speed", "speed"),
     {"line", line_settings},
@@ -145,10 +197,11 @@ const std::vector<Column> book_columns_a = {
     coded("protocol", "protocol", "protocol_code"),
     plain("class", "class"),
     plain("date", "date"),
-    plain("day_number", "day_number"),
-    plain("short_text_1", "short_text_1"),
-    plain("short_text_2", "short_text_2"),
-    plain("long_text", "long_text"),
+    plain("day number", "day_number"),
+    plain("carried", "carried_word"),
+    text("short text 1", "short_text_1"),
+    text("short text 2", "short_text_2"),
+    text("long text", "long_text"),
     plain("selector", "selector"),
 };
 
@@ -158,13 +211,34 @@ std::vector<Column> columns_of(FileKind kind) {
         std::erase_if(columns, [&](const Column& c) { return c.heading == heading; });
     };
     if (kind == FileKind::dir11) {
-        for (const auto heading : {"long_text", "short_text_2", "selector"}) drop(heading);
+        for (const auto heading : {"long text", "short text 2", "selector"}) drop(heading);
     }
     if (kind == FileKind::book_b) {
-        for (const auto heading : {"class", "short_text_2", "selector"}) drop(heading);
-        columns.push_back(plain("entry_number", "entry_number"));
+        for (const auto heading : {"class", "short text 2", "selector"}) drop(heading);
+        columns.push_back(plain("entry number", "entry_number"));
     }
     return columns;
+}
+
+// One record per block, each field on a line of its own: what a table too
+// wide for the terminal becomes, as psql's expanded display does.
+std::string render_records(const EntryTable& table) {
+    std::size_t label_width = 0;
+    for (const std::string& heading : table.headings) label_width = std::max(label_width, display_width(heading));
+    std::string out;
+    for (std::size_t r = 0; r < table.rows.size(); ++r) {
+        if (r > 0) out += '\n';
+        out += fmt::format("-[ entry {} ]\n", table.rows[r].front());
+        for (std::size_t c = 1; c < table.headings.size(); ++c) {
+            const std::string& value = table.rows[r][c];
+            std::string line =
+                fmt::format("{:<{}}  {}", table.headings[c],
+                            label_width + table.headings[c].size() - display_width(table.headings[c]), value);
+            while (!line.empty() && line.back() == ' ') line.pop_back();
+            out += line + '\n';
+        }
+    }
+    return out;
 }
 
 }  // namespace
@@ -174,7 +248,8 @@ std::string show_document(const std::string& file_name, const Document& document
     const std::string name = name_for_terminal(file_name);
     std::string out;
     if (document.kind == FileKind::prefix) {
-        out += fmt::format("{}: {}, {} lines\n\n", name, info.description, document.entries.size());
+        out += wrapped(fmt::format("{}: {}, {} lines", name, info.description, document.entries.size()), options.width);
+        out += '\n';
         std::vector<std::vector<std::string>> rows;
         for (const Record& line : document.entries) {
             rows.push_back({line.text("position"), for_terminal(line.text("text"), options.dos_glyphs)});
@@ -183,10 +258,12 @@ std::string show_document(const std::string& file_name, const Document& document
     }
 
     const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
-    out += fmt::format("{}: {}, {} of {} entries used\n", name, info.description, used, document.entries.size());
+    out += wrapped(fmt::format("{}: {}, {} of {} entries used", name, info.description, used, document.entries.size()),
+                   options.width);
     if (document.file_size < info.full_size) {
-        out += fmt::format("{} ends after {} of {} bytes; the missing part is shown as empty.\n", name,
-                           document.file_size, info.full_size);
+        out += wrapped(fmt::format("{} ends after {} of {} bytes; the missing part is shown as empty.", name,
+                                   document.file_size, info.full_size),
+                       options.width);
     }
     if (!document.header.empty()) {
         out += "\nHeader strings\n";
@@ -199,13 +276,20 @@ std::string show_document(const std::string& file_name, const Document& document
     out += "\n";
     const EntryTable table = entry_table(document, options.all_entries, options.dos_glyphs);
     if (table.rows.empty()) return out + "No entry is used (--all lists all 200).\n";
-    return out + render_table(table.headings, table.rows, options.width);
+    const bool too_wide = options.width && table_width(table.headings, table.rows) > *options.width;
+    if (options.view == ShowView::records || (options.view == ShowView::automatic && too_wide)) {
+        return out + render_records(table);
+    }
+    return out + render_table(table.headings, table.rows, options.width, table.may_cut);
 }
 
 EntryTable entry_table(const Document& document, bool all_entries, bool dos_glyphs) {
     EntryTable table;
     const std::vector<Column> columns = columns_of(document.kind);
-    for (const Column& c : columns) table.headings.emplace_back(c.heading);
+    for (const Column& c : columns) {
+        table.headings.emplace_back(c.heading);
+        table.may_cut.push_back(c.may_cut);
+    }
     for (std::size_t i = 0; i < document.entries.size(); ++i) {
         if (!all_entries && !document.used[i]) continue;
         std::vector<std::string> row;

@@ -20,7 +20,14 @@ struct ShowCommandOptions {
     bool glyphs = false;
     std::string as_kind;
     std::string encoding = "cp437";
+    std::string view;
 };
+
+ShowView view_named(const std::string& name) {
+    if (name == "table") return ShowView::table;
+    if (name == "records") return ShowView::records;
+    return ShowView::automatic;
+}
 
 void run_show(const ShowCommandOptions& options, Session& session) {
     bool first = true;
@@ -33,7 +40,8 @@ void run_show(const ShowCommandOptions& options, Session& session) {
         first = false;
         const Document document = read_document(file->bytes, *kind, encoding_named_or_default(options.encoding));
         session.report.print(
-            show_document(name, document, {options.all, options.glyphs, session.platform.terminal_width()}));
+            show_document(name, document,
+                          {options.all, options.glyphs, session.platform.terminal_width(), view_named(options.view)}));
     }
 }
 
@@ -46,6 +54,10 @@ void add_show(CLI::App& command, Session& session) {
     add_glyphs_option(command, options->glyphs);
     add_as_option(command, options->as_kind);
     add_encoding_option(command, options->encoding);
+    command
+        .add_option("--view", options->view,
+                    "table or records (one block per entry); by default a table where it fits the terminal")
+        ->check(CLI::IsMember({"table", "records"}));
     command.callback([options, &session] { run_show(*options, session); });
 }
 

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <initializer_list>
 
 namespace vantel2lumaro {
@@ -200,9 +201,16 @@ NameEncoding SystemPlatform::name_encoding() const {
     return NameEncoding::utf8;
 }
 
+// COLUMNS, where it is set to a width, wins over what the terminal says, as
+// in the shell's own tools.
 std::optional<std::size_t> SystemPlatform::terminal_width() const {
     if (::isatty(standard_output_stream) != 1) {
         return std::nullopt;
+    }
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        const long width = std::strtol(columns, &end, 10);
+        if (end != columns && *end == '\0' && width > 0 && width < 10000) return static_cast<std::size_t>(width);
     }
     struct winsize size {};
     if (::ioctl(standard_output_stream, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {

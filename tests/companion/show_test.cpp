@@ -42,5 +42,41 @@ TEST(Show, ANameWithAnEscapeSequenceIsShownEscaped) {
     EXPECT_NE(shown.find("in.dir ends after "), std::string::npos);
 }
 
+// On a terminal of any usual width no line is wider than the terminal and
+// no number is cut: a table too wide becomes one record per block. Piped,
+// it is the whole table.
+TEST(Show, FitsTheTerminalAndCutsNoNumber) {
+    const test::ByteVector directory = test::varied_directory(EntryVersion::v2_0, 11);
+    const Document document = read_document(directory, FileKind::dir20, Encoding::cp437);
+    std::vector<std::string> numbers;
+    for (std::size_t i = 0; i < document.entries.size(); ++i) {
+        if (!document.used[i]) continue;
+        for (const auto key : {"number", "speed", "carried_word", "class_code"}) {
+            numbers.push_back(for_terminal(document.entries[i].text(key)));
+        }
+    }
+    for (const std::size_t width : {60u, 80u, 120u, 400u}) {
+        SCOPED_TRACE(width);
+        const std::string shown = show_document("in.dir", document, {false, false, width, ShowView::automatic});
+        std::istringstream lines(shown);
+        for (std::string line; std::getline(lines, line);) EXPECT_LE(display_width(line), width) << line;
+        for (const std::string& number : numbers) EXPECT_NE(shown.find(number), std::string::npos) << number;
+        EXPECT_EQ(shown.find("\u2026"), std::string::npos);
+        EXPECT_EQ(shown.find("-[ entry ") != std::string::npos, width < 400);
+    }
+    const std::string piped = show_document("in.dir", document, {});
+    EXPECT_EQ(piped.find("-[ entry "), std::string::npos);
+    EXPECT_NE(show_document("in.dir", document, {false, false, std::nullopt, ShowView::records}).find("-[ entry 1 ]\n"),
+              std::string::npos);
+}
+
+// A table asked for on a narrow terminal cuts its texts, never its numbers.
+TEST(Table, ANarrowTableCutsOnlyTexts) {
+    const std::vector<std::vector<std::string>> rows = {{"1", std::string(40, 'n'), "555-0100-2000"}};
+    const std::string cut = render_table({"#", "name", "number"}, rows, 24, {false, true, false});
+    EXPECT_NE(cut.find("555-0100-2000"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("\u2026"), std::string::npos) << cut;
+}
+
 }  // namespace
 }  // namespace vantel2lumaro::companion
