@@ -35,28 +35,45 @@ void for_each_listed(const Document& document, bool all_entries, Each each) {
 
 }  // namespace
 
-std::string csv_field(const std::string& text) {
-    if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
+std::string csv_field(const std::string& text, const CsvOptions& options) {
+    std::string cell = text;
+    if (options.guard_formulas && !cell.empty() &&
+        std::string_view("=+-@\t\r").find(cell[0]) != std::string_view::npos) {
+        cell.insert(0, 1, '\'');
+    }
+    const char specials[] = {options.delimiter, '"', '\r', '\n', '\0'};
+    if (cell.find_first_of(specials) == std::string::npos) return cell;
     std::string quoted = "\"";
-    for (const char c : text) {
+    for (const char c : cell) {
         if (c == '"') quoted += '"';
         quoted += c;
     }
     return quoted + "\"";
 }
 
-std::string export_csv(const Document& document, bool all_entries) {
-    std::string out;
+std::string export_csv(const Document& document, bool all_entries, const CsvOptions& options) {
+    std::string out = options.byte_order_mark ? "\xEF\xBB\xBF" : "";
+    // Texts given as raw bytes are escaped already.
+    const bool escape = !options.raw && document.encoding != Encoding::raw;
     const auto row = [&](const Record& record, bool keys) {
         for (std::size_t i = 0; i < record.fields.size(); ++i) {
-            if (i > 0) out += ',';
-            out += csv_field(keys ? std::string(record.fields[i].key) : record.text(record.fields[i].key));
+            if (i > 0) out += options.delimiter;
+            const std::string value = keys ? std::string(record.fields[i].key) : record.text(record.fields[i].key);
+            out += csv_field(escape ? for_terminal(value) : value, options);
         }
         out += "\r\n";
     };
-    if (!document.entries.empty()) row(document.entries.front(), true);
+    if (options.header_row && !document.entries.empty()) row(document.entries.front(), true);
     for_each_listed(document, all_entries, [&](const Record& record) { row(record, false); });
     return out;
+}
+
+std::size_t unused_entries_with_data(const Document& document) {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < document.entries.size(); ++i) {
+        if (!document.used[i] && document.holds_data[i]) ++count;
+    }
+    return count;
 }
 
 std::string export_json(const std::string& file_name, const Document& document, bool all_entries) {
@@ -75,6 +92,7 @@ std::string export_json(const std::string& file_name, const Document& document, 
 
 std::string export_jsonl(const Document& document, bool all_entries) {
     std::string out;
+    if (!document.header.empty()) out += dump(Json{{"header", document.header}}, -1) + "\n";
     for_each_listed(document, all_entries, [&](const Record& record) { out += dump(json_of(record), -1) + "\n"; });
     return out;
 }

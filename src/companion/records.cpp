@@ -104,6 +104,11 @@ Value protocol_of_letter(Byte letter) {
     return none_unless(name.has_value() && letter != 0, std::string(name.value_or("")));
 }
 
+Value calendar_date_of_text(Text date) {
+    const std::optional<SaidDate> said = date_the_text_says(date);
+    return none_unless(said.has_value(), said ? said->iso : std::string());
+}
+
 Record directory_record(std::size_t index, const SourceEntry& e, Encoding encoding) {
     const bool is_2_0 = e.version == EntryVersion::v2_0;
     const bool speed_known = !is_2_0 || e.baud < rate_table.size();
@@ -126,6 +131,7 @@ Record directory_record(std::size_t index, const SourceEntry& e, Encoding encodi
         {"duplex_code", number(e.duplex)},
         {"short_text_1", text(e.short_text_1, encoding)},
         {"date", text(e.date, encoding)},
+        {"calendar_date", calendar_date_of_text(e.date)},
         {"carried_word", number(e.carried_word)},
         {"protocol",
          none_unless(protocol.has_value(), std::string(protocol_name(protocol.value_or('X')).value_or("")))},
@@ -153,22 +159,22 @@ Record record_of_book_entry(std::size_t index, const BookEntry& e, Encoding enco
         {"data_bits", number(e.data_bits)},
         {"stop_bits", number(e.stop_bits)},
         {"parity", parity_of_letter(e.parity)},
-        {"parity_code", byte_text(e.parity, encoding)},
+        {"parity_letter", byte_text(e.parity, encoding)},
         {"short_text_1", stored(e.short_text_1)},
     };
     if (e.layout == PhoneBookLayout::a) {
         r.fields.push_back({"short_text_2", stored(e.short_text_2)});
-        r.fields.push_back({"selector", byte_text(e.selector, encoding)});
+        r.fields.push_back({"selector_character", byte_text(e.selector, encoding)});
     }
     r.fields.push_back({"long_text", stored(e.long_text)});
     r.fields.push_back({"day_number", number(e.day_number)});
     // Day 0 is what a conversion gives an entry without a date.
-    r.fields.push_back({"date", none_unless(e.day_number != 0, calendar_date(e.day_number))});
+    r.fields.push_back({"calendar_date", none_unless(e.day_number != 0, calendar_date(e.day_number))});
     r.fields.push_back({"carried_word", number(e.carried_word)});
     r.fields.push_back({"protocol", protocol_of_letter(e.protocol)});
-    r.fields.push_back({"protocol_code", byte_text(e.protocol, encoding)});
+    r.fields.push_back({"protocol_letter", byte_text(e.protocol, encoding)});
     r.fields.push_back({"duplex", duplex_of_letter(e.duplex)});
-    r.fields.push_back({"duplex_code", byte_text(e.duplex, encoding)});
+    r.fields.push_back({"duplex_letter", byte_text(e.duplex, encoding)});
     if (e.layout == PhoneBookLayout::a) {
         r.fields.push_back({"class", number(e.entry_class)});
     } else {
@@ -198,6 +204,7 @@ void read_directory(Document& document, Bytes file, Encoding encoding) {
         const SourceEntry entry = decode_entry(bytes, version);
         document.entries.push_back(directory_record(index, entry, encoding));
         document.used.push_back(!entry.name.empty() || !entry.number.empty());
+        document.holds_data.push_back(!all_zero(bytes));
     }
 }
 
@@ -209,6 +216,9 @@ void read_phone_book(Document& document, Bytes file, Encoding encoding) {
         const BookEntry entry = read_book_entry(bytes, layout);
         document.entries.push_back(record_of_book_entry(index, entry, encoding));
         document.used.push_back(entry.name.length != 0 || entry.number.length != 0);
+        // A conversion fills every entry, an empty one too: what an unused
+        // one holds is what the converter gave it.
+        document.holds_data.push_back(document.used.back());
     }
 }
 
@@ -224,6 +234,7 @@ void read_prefix_file(Document& document, Bytes file, Encoding encoding) {
                        {"text", text(file.subspan(start, end - start), encoding)}};
         document.entries.push_back(std::move(line));
         document.used.push_back(true);
+        document.holds_data.push_back(true);
         start = end + 2;
     }
 }
@@ -234,6 +245,7 @@ Document read_document(Bytes file, FileKind kind, Encoding encoding) {
     Document document;
     document.kind = kind;
     document.file_size = file.size();
+    document.encoding = encoding;
     if (is_directory(kind)) {
         read_directory(document, file, encoding);
     } else if (is_phone_book(kind)) {

@@ -1,6 +1,12 @@
 // Every file the companion reads, as records of named fields: the one view
 // that the table, the exports, the preview and the check all share. The
-// field names are the ones the formats code uses.
+// field names are the ones the formats code uses, and a name means one thing
+// of one type in every kind of file: a code is a number (`protocol_code`), a
+// letter or a character that a phone book stores has a key of its own
+// (`protocol_letter`, `selector_character`), a directory's `date` is its
+// text as stored, and `calendar_date` is the ISO date, where there is one,
+// that the text names or the day number counts. docs/schema/ publishes the
+// shape of each kind's export.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +47,11 @@ struct Document {
     std::vector<Record> entries;
     // Whether each entry is used: it has a name or a number.
     std::vector<bool> used;
+    // Whether each entry of a directory holds any byte that is not zero,
+    // used or not; a phone-book entry or a prefix line holds data where it
+    // is used.
+    std::vector<bool> holds_data;
+    Encoding encoding = Encoding::cp437;
 };
 
 // A file shorter than its kind's full size reads as the converters read a

@@ -11,6 +11,12 @@ void Report::fail(std::string_view message) {
     raise_status(exit_failure);
 }
 
+void Report::note(std::string_view message) {
+    err_ += "vantel2lumaro: note: ";
+    err_ += message;
+    err_ += '\n';
+}
+
 void Report::raise_status(int status) {
     status_ = std::max(status_, status);
 }

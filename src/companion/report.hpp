@@ -23,6 +23,9 @@ public:
     // An error, shown as "vantel2lumaro: MESSAGE"; the status becomes a
     // failure.
     void fail(std::string_view message);
+    // Something the user should know that is no failure, shown as
+    // "vantel2lumaro: note: MESSAGE".
+    void note(std::string_view message);
     // The status becomes at least `status`.
     void raise_status(int status);
 

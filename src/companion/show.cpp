@@ -134,7 +134,7 @@ std::string line_settings(const Record& r, bool glyphs) {
                      ? std::string(1, parity_letters[static_cast<std::size_t>(*code)])
                      : "?";
     } else {
-        parity = safe(r, "parity_code", glyphs);
+        parity = safe(r, "parity_letter", glyphs);
     }
     std::string text = r.text("data_bits") + parity + r.text("stop_bits");
     if (parity == "?") text += " (parity " + r.text("parity_code") + ")";
@@ -193,16 +193,16 @@ const std::vector<Column> book_columns_a = {
     plain("number", "number"),
     plain("speed", "speed"),
     {"line", line_settings},
-    coded("duplex", "duplex", "duplex_code"),
-    coded("protocol", "protocol", "protocol_code"),
+    coded("duplex", "duplex", "duplex_letter"),
+    coded("protocol", "protocol", "protocol_letter"),
     plain("class", "class"),
-    plain("date", "date"),
+    plain("date", "calendar_date"),
     plain("day number", "day_number"),
     plain("carried", "carried_word"),
     text("short text 1", "short_text_1"),
     text("short text 2", "short_text_2"),
     text("long text", "long_text"),
-    plain("selector", "selector"),
+    plain("selector", "selector_character"),
 };
 
 std::vector<Column> columns_of(FileKind kind) {

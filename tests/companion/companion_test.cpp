@@ -124,7 +124,12 @@ std::vector<Case> cases() {
          "vantel2lumaro: cut.dir: 612 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, "
          "a phone book 23800 or 23600, a prefix file ten CR LF lines); read it as one with --as "
          "dir20|dir11|book-a|book-b|prefix\n"},
-        {"export as CSV", {"export", "in.dir"}, exit_success, "position,name,number,speed,baud,parity,", ""},
+        {"export as CSV",
+         {"export", "in.dir"},
+         exit_success,
+         "position,name,number,speed,baud,parity,",
+         "vantel2lumaro: note: 1 entry has no name and no number but other data, left out here; --all lists it\n"},
+        {"export of all entries", {"export", "--all", "--format", "json", "in.dir"}, exit_success, "{\n", ""},
         {"export to a new file",
          {"export", "--format", "jsonl", "-o", "out.jsonl", "book.pre"},
          exit_success,
@@ -132,7 +137,7 @@ std::vector<Case> cases() {
          "",
          {{"out.jsonl", {}}}},
         {"export to an existing file",
-         {"export", "-o", "taken.csv", "in.dir"},
+         {"export", "--all", "-o", "taken.csv", "in.dir"},
          exit_failure,
          "",
          "vantel2lumaro: taken.csv: exists already; it is left as it is\n"},

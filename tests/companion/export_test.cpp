@@ -67,7 +67,9 @@ std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
 
 TEST(Export, CsvReadsBackToEveryText) {
     const Document document = read_document(awkward_directory(), FileKind::dir20, Encoding::cp437);
-    const auto rows = parse_csv(export_csv(document, false));
+    CsvOptions raw;
+    raw.raw = true;
+    const auto rows = parse_csv(export_csv(document, false, raw));
     ASSERT_EQ(rows.size(), 3u);  // the header row and the two used entries
     const auto column = [&](const std::string& key) {
         return static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), key) - rows[0].begin());
@@ -85,6 +87,55 @@ TEST(Export, CsvReadsBackToEveryText) {
     EXPECT_EQ(rows[2][column("parity")], "");
     EXPECT_EQ(rows[2][column("parity_code")], "9");
     for (const auto& row : rows) EXPECT_EQ(row.size(), rows[0].size());
+}
+
+// Without --raw no control byte reaches the file: each is written as it is
+// shown on a terminal, and a backslash doubled, so the escape reads back.
+TEST(Export, CsvEscapesControlCharactersUnlessRaw) {
+    const Document document = read_document(awkward_directory(), FileKind::dir20, Encoding::cp437);
+    const std::string csv = export_csv(document, false);
+    const auto rows = parse_csv(csv);
+    const auto column = [&](const std::string& key) {
+        return static_cast<std::size_t>(std::find(rows[0].begin(), rows[0].end(), key) - rows[0].begin());
+    };
+    EXPECT_EQ(rows[1][column("short_text_1")], "two\\x0d\\x0alns");
+    EXPECT_EQ(rows[2][column("name")], "\\x1b[31mred");
+    for (std::size_t i = 0; i < csv.size(); ++i) {
+        const auto c = static_cast<unsigned char>(csv[i]);
+        const bool line_end = c == '\r' && i + 1 < csv.size() && csv[i + 1] == '\n';
+        if (line_end) ++i;
+        EXPECT_TRUE(line_end || (c >= 0x20 && c != 0x7F)) << "byte " << i;
+    }
+    // Raw bytes are escaped already, and not twice.
+    const Document raw = read_document(awkward_directory(), FileKind::dir20, Encoding::raw);
+    EXPECT_EQ(parse_csv(export_csv(raw, false))[2][1], "\\x1b[31mred");
+}
+
+// What the spreadsheet options change, one at a time.
+TEST(Export, CsvForSpreadsheets) {
+    const ByteVector directory = test::make_directory(
+        test::make_header({}),
+        {test::make_entry(EntryVersion::v2_0, {.name = "=HYPERLINK(1)", .number = "+44 20 7946 0958"}),
+         test::make_entry(EntryVersion::v2_0, {.name = "Caf\x82; bar", .number = "-1", .short_text_1 = "@x"})});
+    const Document document = read_document(directory, FileKind::dir20, Encoding::cp437);
+    CsvOptions semicolons;
+    semicolons.delimiter = ';';
+    const std::string with_semicolons = export_csv(document, false, semicolons);
+    EXPECT_EQ(with_semicolons.substr(0, 21), "position;name;number;");
+    EXPECT_NE(with_semicolons.find("2;\"Caf\u00e9; bar\";-1;"), std::string::npos) << with_semicolons;
+    CsvOptions tabs;
+    tabs.delimiter = '\t';
+    tabs.header_row = false;
+    EXPECT_EQ(export_csv(document, false, tabs).substr(0, 16), "1\t=HYPERLINK(1)\t");
+    CsvOptions spreadsheet;
+    spreadsheet.byte_order_mark = true;
+    spreadsheet.guard_formulas = true;
+    const std::string guarded = export_csv(document, false, spreadsheet);
+    EXPECT_EQ(guarded.substr(0, 3), "\xEF\xBB\xBF");
+    EXPECT_NE(guarded.find(",'=HYPERLINK(1),'+44 20 7946 0958,"), std::string::npos) << guarded;
+    EXPECT_NE(guarded.find(",'-1,"), std::string::npos) << guarded;
+    EXPECT_NE(guarded.find(",'@x,"), std::string::npos) << guarded;
+    EXPECT_EQ(export_csv(document, false).find('\''), std::string::npos);
 }
 
 TEST(Export, JsonParsesBackToEveryField) {
@@ -116,8 +167,13 @@ TEST(Export, JsonParsesBackToEveryField) {
 TEST(Export, JsonLinesHoldOneEntryEach) {
     const Document document = read_document(awkward_directory(), FileKind::dir20, Encoding::cp437);
     const std::string lines = export_jsonl(document, true);
-    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 200);
-    EXPECT_EQ(nlohmann::json::parse(lines.substr(0, lines.find('\n')))["name"], "Comma, Inc.");
+    // The header strings first, then the 200 entries.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 201);
+    const std::size_t first_end = lines.find('\n');
+    EXPECT_EQ(nlohmann::json::parse(lines.substr(0, first_end))["header"][1], "a,b");
+    EXPECT_EQ(
+        nlohmann::json::parse(lines.substr(first_end + 1, lines.find('\n', first_end + 1) - first_end - 1))["name"],
+        "Comma, Inc.");
 }
 
 TEST(Export, RawTextsAreTheBytesWrittenOut) {

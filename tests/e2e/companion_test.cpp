@@ -286,7 +286,7 @@ TEST(Companion, CsvReadBackByAnIndependentReader) {
     RunOptions export_options;
     export_options.runner = program_runner;
     const ProcessResult exported =
-        run_process(companion_path, {"export", "-o", "in.csv", "in.dir"}, dir.path(), export_options);
+        run_process(companion_path, {"export", "--raw", "-o", "in.csv", "in.dir"}, dir.path(), export_options);
     ASSERT_EQ(exported.status, 0) << exported.err;
     EXPECT_EQ(exported.out, "");
     const std::string script =
@@ -309,6 +309,75 @@ TEST(Companion, CsvReadBackByAnIndependentReader) {
     EXPECT_NE(shown.out.find("555\\x0d\\x0a0100"), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
     EXPECT_EQ(shown.out.find('\r'), std::string::npos);
+}
+
+// Every export of every kind has the shape its published schema gives
+// (docs/schema/, JSON Schema draft 2020-12, checked by Python's jsonschema),
+// and the CSV with each delimiter, read back by Python's csv, holds exactly
+// the JSON export's values, field by field.
+TEST(Companion, ExportsHaveTheirPublishedShape) {
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    Workspace work;
+    work.convert_with(programs_under_test[0], "vantel.dir", "book-a", 'Z');
+    work.convert_with(programs_under_test[3], "vantel11.dir", "book-b", 'C');
+    const std::string script = R"(import csv, json, sys, jsonschema
+schema = json.load(open(sys.argv[1], encoding='utf-8'))
+document = json.load(open(sys.argv[2], encoding='utf-8'))
+jsonschema.Draft202012Validator.check_schema(schema)
+jsonschema.Draft202012Validator(schema).validate(document)
+def part(name):
+    return {'$schema': schema['$schema'], '$defs': schema['$defs'], '$ref': '#/$defs/' + name}
+lines = [json.loads(line) for line in open(sys.argv[3], encoding='utf-8')]
+if 'header' in document:
+    jsonschema.Draft202012Validator(part('header_record')).validate(lines[0])
+    assert lines[0]['header'] == document['header']
+    lines = lines[1:]
+records = document['entries' if 'entries' in document else 'lines']
+item = 'entry' if 'entries' in document else 'line'
+for line in lines:
+    jsonschema.Draft202012Validator(part(item)).validate(line)
+assert lines == records, 'the JSON lines are not the JSON entries'
+def cell(value):
+    return '' if value is None else str(value)
+for path, delimiter in zip(sys.argv[4:], [',', ';', '	']):
+    with open(path, newline='', encoding='utf-8') as f:
+        rows = list(csv.DictReader(f, delimiter=delimiter))
+    assert [list(r.keys()) for r in rows[:1]] == [list(records[0].keys())], path
+    for row, record in zip(rows, records):
+        assert row == {k: cell(v) for k, v in record.items()}, (path, row, record)
+    assert len(rows) == len(records), path
+print(len(records))
+)";
+    write_file(work.path() / "shape.py", script);
+    const std::vector<std::pair<std::string, std::string>> files = {{"vantel.dir", "dir20"},
+                                                                    {"vantel11.dir", "dir11"},
+                                                                    {"book-a.fon", "book-a"},
+                                                                    {"book-b.fon", "book-b"},
+                                                                    {"book-a.pre", "prefix"}};
+    for (const auto& [file, kind] : files) {
+        SCOPED_TRACE(file);
+        const std::vector<std::vector<std::string>> exports = {
+            {"--format", "json", "-o", "out.json"}, {"--format", "jsonl", "-o", "out.jsonl"},
+            {"-o", "comma.csv"},                    {"--delimiter", ";", "-o", "semicolon.csv"},
+            {"--delimiter", "tab", "-o", "tab.csv"}};
+        for (std::vector<std::string> arguments : exports) {
+            arguments.insert(arguments.begin(), {"export", "--all"});
+            arguments.push_back(file);
+            RunOptions options = runner_options();
+            ASSERT_EQ(run_process(companion_path, arguments, work.path(), options).status, 0);
+        }
+        RunOptions python;
+        const ProcessResult r =
+            run_process(PYTHON3_PATH,
+                        {"shape.py", std::string(DOCS_DIR) + "/schema/" + kind + ".schema.json", "out.json",
+                         "out.jsonl", "comma.csv", "semicolon.csv", "tab.csv"},
+                        work.path(), python);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, kind == "prefix" ? "10\n" : "200\n");
+        for (const std::string name : {"out.json", "out.jsonl", "comma.csv", "semicolon.csv", "tab.csv"}) {
+            fs::remove(work.path() / name);
+        }
+    }
 }
 
 // The manual page names every command and every option that --help lists.
