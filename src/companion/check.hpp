@@ -4,6 +4,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "companion/code_pages.hpp"
 #include "formats/bytes.hpp"
@@ -24,10 +25,23 @@ struct CheckInput {
     Encoding encoding = Encoding::cp437;
 };
 
+// One way the files differ from the conversion.
+struct Difference {
+    enum class Kind { size, field, length_byte, unnamed_bytes, prefix_line } kind = Kind::field;
+    std::size_t entry = 0;  // from 1; 0 for the file as a whole, the line for a prefix line
+    std::string field;      // the field's name, for a field or a length byte
+    std::string expected;   // as the report shows them: texts quoted, values without a name by their code
+    std::string found;
+    std::string text;  // the report's line, without the entry it belongs to
+};
+
 struct CheckResult {
     enum class Outcome { same, different, undecidable } outcome = Outcome::same;
     std::string report;  // for standard output
     std::string error;   // why it cannot be decided
+    char default_letter = 0;
+    std::string default_letter_source;  // "as given", "inferred from ...", ...
+    std::vector<Difference> differences;
 };
 
 CheckResult check_conversion(const CheckInput& input);

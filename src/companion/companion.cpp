@@ -4,6 +4,7 @@
 #include "companion/companion.hpp"
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include <array>
 #include <sstream>
@@ -11,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "companion/code_pages.hpp"
 #include "companion/commands.hpp"
 #include "companion/report.hpp"
 #include "version.hpp"
@@ -35,6 +37,22 @@ constexpr std::array<Command, 6> commands = {{
     {"check", "Check that a phone book is exactly the conversion of a directory", add_check},
 }};
 
+// A first argument that is no option names the command: one that names none
+// is told so, with the commands there are.
+bool is_unknown_command(const CommandLine& command_line, Report& report) {
+    if (command_line.arguments.empty()) return false;
+    const std::string_view first = command_line.arguments.front();
+    if (first.empty() || first[0] == '-') return false;
+    std::string names;
+    for (const Command& command : commands) {
+        if (command.name == first) return false;
+        names += (names.empty() ? "" : ", ") + std::string(command.name);
+    }
+    report.fail(fmt::format("\"{}\" is no command; the commands are {} (see vantel2lumaro --help)",
+                            name_for_terminal(first), names));
+    return true;
+}
+
 }  // namespace
 
 int companion_main(const CommandLine& command_line, Platform& platform) {
@@ -45,6 +63,7 @@ int companion_main(const CommandLine& command_line, Platform& platform) {
     app.set_version_flag("--version", "vantel2lumaro " VANTEL2LUMARO_VERSION);
     app.require_subcommand(1);
     Report report(platform);
+    if (is_unknown_command(command_line, report)) return report.finish();
     Session session{platform, report};
     for (const Command& command : commands) {
         command.add(*app.add_subcommand(std::string(command.name), std::string(command.help)), session);

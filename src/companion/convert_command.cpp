@@ -24,6 +24,7 @@ struct ConvertOptions {
     std::string layout;
     std::string protocol;
     std::string output;
+    std::string as_kind;
 };
 
 // Where convert puts the outputs of `input`: by the converters' own name
@@ -54,7 +55,7 @@ std::optional<std::string> convert_one(const std::string& name, const ConvertOpt
     Report quiet(platform);
     const std::optional<LoadedFile> file = load(platform, name, quiet);
     if (!file) return "it cannot be read";
-    const std::optional<FileKind> kind = recognise(file->bytes);
+    const std::optional<FileKind> kind = options.as_kind.empty() ? recognise(file->bytes) : kind_named(options.as_kind);
     if (!kind || !is_directory(*kind)) {
         return fmt::format("{} bytes is no dialing directory ({})", file->bytes.size(), directory_sizes());
     }
@@ -126,6 +127,7 @@ void add_convert(CLI::App& command, Session& session) {
     add_protocol_option(command, options->protocol, "Default protocol letter, as the converter's menu offers it", true);
     add_output_option(command, options->output,
                       "Folder for the outputs (it must exist); default: beside each directory");
+    add_as_option(command, options->as_kind, KindsAllowed::directories);
     command.callback([options, &session] { run_convert(*options, session); });
 }
 

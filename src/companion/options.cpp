@@ -10,10 +10,16 @@
 
 namespace vantel2lumaro::companion {
 
-void add_as_option(CLI::App& command, std::string& as_kind) {
+void add_as_option(CLI::App& command, std::string& as_kind, KindsAllowed allowed) {
     std::vector<std::string> names;
-    for (const KindInfo& info : file_kinds) names.emplace_back(info.name);
-    command.add_option("--as", as_kind, "Read every file as this kind, whatever its size")->check(CLI::IsMember(names));
+    for (const KindInfo& info : file_kinds) {
+        if (allowed == KindsAllowed::any || is_directory(info.kind)) names.emplace_back(info.name);
+    }
+    command
+        .add_option("--as", as_kind,
+                    allowed == KindsAllowed::any ? "Read every file as this kind, whatever its size"
+                                                 : "Read every directory as this version, whatever its size")
+        ->check(CLI::IsMember(names));
 }
 
 void add_encoding_option(CLI::App& command, std::string& encoding) {
@@ -29,11 +35,15 @@ void add_glyphs_option(CLI::App& command, bool& glyphs) {
     command.add_flag("--glyphs", glyphs, "Show bytes 1 to 31 and 127 as the pictures DOS shows, not as \\xNN");
 }
 
-void add_layout_option(CLI::App& command, std::string& layout, bool required) {
-    command
-        .add_option("--layout", layout, required ? "Phone-book layout: a or b" : "Phone-book layout: a (default) or b")
-        ->required(required)
-        ->check(CLI::IsMember({"a", "b"}));
+void add_layout_option(CLI::App& command, std::string& layout, bool required, std::string_view help) {
+    const std::string text = !help.empty() ? std::string(help)
+                             : required    ? "Phone-book layout: a or b"
+                                           : "Phone-book layout: a (default) or b";
+    command.add_option("--layout", layout, text)->required(required)->check(CLI::IsMember({"a", "b"}));
+}
+
+void add_json_option(CLI::App& command, bool& json) {
+    command.add_flag("--json", json, "Write the result as JSON, for scripts");
 }
 
 void add_protocol_option(CLI::App& command, std::string& protocol, std::string_view help, bool required) {

@@ -19,11 +19,16 @@ class App;
 
 namespace vantel2lumaro::companion {
 
-void add_as_option(CLI::App& command, std::string& as_kind);
+// Which kinds --as takes: any, or (where the command reads directories
+// alone) the two directory kinds.
+enum class KindsAllowed { any, directories };
+
+void add_as_option(CLI::App& command, std::string& as_kind, KindsAllowed allowed = KindsAllowed::any);
 void add_encoding_option(CLI::App& command, std::string& encoding);
 void add_all_option(CLI::App& command, bool& all);
 void add_glyphs_option(CLI::App& command, bool& glyphs);
-void add_layout_option(CLI::App& command, std::string& layout, bool required);
+void add_layout_option(CLI::App& command, std::string& layout, bool required, std::string_view help = {});
+void add_json_option(CLI::App& command, bool& json);
 void add_protocol_option(CLI::App& command, std::string& protocol, std::string_view help, bool required);
 void add_output_option(CLI::App& command, std::string& output, std::string_view help);
 

@@ -1,8 +1,10 @@
 #include "companion/preview.hpp"
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "formats/conversions.hpp"
@@ -236,6 +238,49 @@ std::string preview_conversion(const std::string& file_name, Bytes directory, En
     const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
     return render_preview(file_name, named.program, changes_of_conversion(directory, named.variant, encoding), used,
                           dos_glyphs, short_input_of(directory, version));
+}
+
+std::string preview_conversion_json(const std::string& file_name, Bytes directory, EntryVersion version,
+                                    PhoneBookLayout layout, Encoding encoding) {
+    using Json = nlohmann::ordered_json;
+    const NamedVariant& named = variant_for(version, layout);
+    const Document document = read_document(directory, directory_kind(version), encoding);
+    const std::vector<Change> changes = changes_of_conversion(directory, named.variant, encoding);
+    const auto name_of = [](ChangeKind kind) {
+        return std::string(std::find_if(change_kinds.begin(), change_kinds.end(), [&](const ChangeKindInfo& info) {
+                               return info.kind == kind;
+                           })->name);
+    };
+    Json listed = Json::array();
+    std::set<std::size_t> changed;
+    Json by_kind = Json::object();
+    std::map<ChangeKind, std::set<std::size_t>> entries_of_kind;
+    for (const Change& change : changes) {
+        listed.push_back({{"entry", change.position},
+                          {"field", std::string(change.field)},
+                          {"kind", name_of(change.kind)},
+                          {"detail", change.detail}});
+        changed.insert(change.position);
+        entries_of_kind[change.kind].insert(change.position);
+    }
+    for (const ChangeKindInfo& info : change_kinds) by_kind[std::string(info.name)] = entries_of_kind[info.kind].size();
+    Json short_input = nullptr;
+    if (const std::optional<ShortInput> input = short_input_of(directory, version)) {
+        short_input = {{"size", input->size},
+                       {"full_size", input->full_size},
+                       {"first_empty_entry", input->first_empty_entry()},
+                       {"cut_entry", input->cut_entry() == 0 ? Json(nullptr) : Json(input->cut_entry())}};
+    }
+    const Json json = {
+        {"file", file_name},
+        {"program", std::string(named.program)},
+        {"used_entries", std::count(document.used.begin(), document.used.end(), true)},
+        {"short_input", short_input},
+        {"changes", listed},
+        {"changed_entries", changed.size()},
+        {"entries_by_kind", by_kind},
+    };
+    return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 }  // namespace vantel2lumaro::companion

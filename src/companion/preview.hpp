@@ -31,21 +31,22 @@ enum class ChangeKind {
 
 struct ChangeKindInfo {
     ChangeKind kind;
+    std::string_view name;     // in the JSON form
     std::string_view summary;  // "N entries ..." in the summary
 };
 
 inline constexpr std::array<ChangeKindInfo, 11> change_kinds = {{
-    {ChangeKind::default_protocol, "with the default protocol"},
-    {ChangeKind::text_cut, "with a text cut to its room"},
-    {ChangeKind::speed_zero, "with the speed 0"},
-    {ChangeKind::date_zero, "with the day number 0"},
-    {ChangeKind::month_past_december, "with a month above 12"},
-    {ChangeKind::date_changed, "with another date than the text says"},
-    {ChangeKind::class_fallback, "with the fallback class"},
-    {ChangeKind::parity_unknown, "with an unknown parity code"},
-    {ChangeKind::duplex_unknown, "with an unknown duplex code"},
-    {ChangeKind::not_carried, "with a field the layout does not carry"},
-    {ChangeKind::selector_changed, "with a selector that is no digit"},
+    {ChangeKind::default_protocol, "default_protocol", "with the default protocol"},
+    {ChangeKind::text_cut, "text_cut", "with a text cut to its room"},
+    {ChangeKind::speed_zero, "speed_zero", "with the speed 0"},
+    {ChangeKind::date_zero, "date_zero", "with the day number 0"},
+    {ChangeKind::month_past_december, "month_past_december", "with a month above 12"},
+    {ChangeKind::date_changed, "date_changed", "with another date than the text says"},
+    {ChangeKind::class_fallback, "class_fallback", "with the fallback class"},
+    {ChangeKind::parity_unknown, "parity_unknown", "with an unknown parity code"},
+    {ChangeKind::duplex_unknown, "duplex_unknown", "with an unknown duplex code"},
+    {ChangeKind::not_carried, "not_carried", "with a field the layout does not carry"},
+    {ChangeKind::selector_changed, "selector_changed", "with a selector that is no digit"},
 }};
 
 struct Change {
@@ -81,5 +82,8 @@ std::string render_preview(const std::string& file_name, std::string_view progra
 // `layout`: what the `preview` command prints and the page shows.
 std::string preview_conversion(const std::string& file_name, Bytes directory, EntryVersion version,
                                PhoneBookLayout layout, Encoding encoding, bool dos_glyphs);
+// The same as one JSON document, for scripts.
+std::string preview_conversion_json(const std::string& file_name, Bytes directory, EntryVersion version,
+                                    PhoneBookLayout layout, Encoding encoding);
 
 }  // namespace vantel2lumaro::companion

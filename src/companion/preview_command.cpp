@@ -19,6 +19,7 @@ struct PreviewOptions {
     bool glyphs = false;
     std::string as_kind;
     std::string encoding = "cp437";
+    bool json = false;
 };
 
 void run_preview(const PreviewOptions& options, Session& session) {
@@ -26,8 +27,11 @@ void run_preview(const PreviewOptions& options, Session& session) {
     if (!file) return;
     const std::optional<EntryVersion> version = directory_version(*file, options.as_kind, session.report);
     if (!version) return;
-    session.report.print(preview_conversion(file->name, file->bytes, *version, layout_named(options.layout),
-                                            encoding_named_or_default(options.encoding), options.glyphs));
+    const PhoneBookLayout layout = layout_named(options.layout);
+    const Encoding encoding = encoding_named_or_default(options.encoding);
+    session.report.print(options.json
+                             ? preview_conversion_json(file->name, file->bytes, *version, layout, encoding)
+                             : preview_conversion(file->name, file->bytes, *version, layout, encoding, options.glyphs));
 }
 
 }  // namespace
@@ -39,6 +43,7 @@ void add_preview(CLI::App& command, Session& session) {
     add_glyphs_option(command, options->glyphs);
     add_as_option(command, options->as_kind);
     add_encoding_option(command, options->encoding);
+    add_json_option(command, options->json);
     command.callback([options, &session] { run_preview(*options, session); });
 }
 

@@ -51,7 +51,10 @@ TEST(Check, OneChangedByteNamesItsEntryAndField) {
         {"a text", entry_7 + layout_a::number.offset + 1, "entry 7:\n  number: expected \""},
         {"a letter", entry_7 + layout_a::parity, "entry 7:\n  parity: expected "},
         {"a number field", entry_7 + layout_a::carried_word, "entry 7:\n  carried_word: expected "},
-        {"a byte no field holds", entry_7 + 94, "entry 7:\n  bytes that no field holds differ, at offsets 94\n"},
+        {"a byte no field holds", entry_7 + 94,
+         "entry 7:\n  bytes that no field holds differ, at offsets 94 (file offsets 808)\n"},
+        {"a letter that names nothing", entry_7 + layout_a::duplex,
+         "entry 7:\n  duplex: expected \"full\", found no duplex (duplex_letter \"G\")\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -78,17 +81,69 @@ TEST(Check, AnotherDefaultLetterIsNoDifference) {
     EXPECT_NE(given.report.find("protocol: expected \"YMODEM\", found \"ZMODEM\""), std::string::npos) << given.report;
 }
 
-TEST(Check, AShortBookAndAChangedPrefixLine) {
+// A book cut short (what a full disk leaves) or too long is a difference
+// that says where it ends; the entries it holds are still compared.
+TEST(Check, ABookOfTheWrongSizeSaysWhereItEnds) {
+    const Fixture f;
+    struct Case {
+        std::size_t size;
+        std::string line;
+    };
+    const std::vector<Case> cases = {
+        {23750,
+         "out.fon ends after 23750 of 23800 bytes: entry 200 is cut after 69 of its 119 bytes (at file "
+         "offset 23681)\n"},
+        {23700,
+         "out.fon ends after 23700 of 23800 bytes: entry 200 is cut after 19 of its 119 bytes (at file "
+         "offset 23681)\n"},
+        {23681, "out.fon ends after 23681 of 23800 bytes: entry 200 is missing\n"},
+        {20000,
+         "out.fon ends after 20000 of 23800 bytes: entry 169 is cut after 8 of its 119 bytes (at file "
+         "offset 19992), entries 170 to 200 are missing\n"},
+        {0, "out.fon ends after 0 of 23800 bytes: entries 1 to 200 are missing\n"},
+        {23801,
+         "out.fon has 23801 bytes, 1 more than the conversion: the bytes from file offset 23800 on are no "
+         "part of a phone book\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.size);
+        ByteVector book = f.converted.phone_book;
+        book.resize(c.size, 0);
+        const CheckResult result = f.check(book, 'Y');
+        EXPECT_EQ(result.outcome, CheckResult::Outcome::different);
+        EXPECT_NE(result.report.find(c.line), std::string::npos) << result.report;
+        EXPECT_NE(result.report.find("\n1 difference.\n"), std::string::npos) << result.report;
+    }
+    // A cut book whose last entry differs where it has bytes.
+    ByteVector book = f.converted.phone_book;
+    book.resize(23750);
+    book[199 * layout_a::entry_size + 1] ^= 0x01;
+    const CheckResult result = f.check(book, 'Y');
+    EXPECT_NE(result.report.find("entry 200:\n  name: expected "), std::string::npos) << result.report;
+    EXPECT_NE(result.report.find("\n2 differences.\n"), std::string::npos) << result.report;
+}
+
+TEST(Check, AChangedPrefixLineAndQuotesInValues) {
+    const Fixture f;
+    ByteVector prefix = f.converted.prefix_file;
+    prefix[0] = '"';
+    const CheckResult result = f.check(f.converted.phone_book, 'Y', &prefix);
+    EXPECT_EQ(result.outcome, CheckResult::Outcome::different);
+    EXPECT_NE(result.report.find("prefix line 1: expected \""), std::string::npos) << result.report;
+    EXPECT_NE(result.report.find(", found \"\\\""), std::string::npos) << result.report;
+    ASSERT_EQ(result.differences.size(), 1u);
+    EXPECT_EQ(result.differences[0].kind, Difference::Kind::prefix_line);
+}
+
+// A length byte larger than its field's room is named as such.
+TEST(Check, ALengthByteBeyondItsRoom) {
     const Fixture f;
     ByteVector book = f.converted.phone_book;
-    book.resize(book.size() - 50);
-    ByteVector prefix = f.converted.prefix_file;
-    prefix[0] = static_cast<Byte>(prefix[0] == 'A' ? 'B' : 'A');
-    const CheckResult result = f.check(book, 'Y', &prefix);
-    EXPECT_EQ(result.outcome, CheckResult::Outcome::different);
-    EXPECT_NE(result.report.find("out.fon has 23750 bytes; the conversion has 23800.\n"), std::string::npos);
-    EXPECT_NE(result.report.find("entry 200:\n"), std::string::npos);
-    EXPECT_NE(result.report.find("prefix line 1: expected "), std::string::npos) << result.report;
+    book[2 * layout_a::entry_size + layout_a::name.offset] = 40;
+    const CheckResult result = f.check(book, 'Y');
+    EXPECT_NE(result.report.find("entry 3:\n  name: the length byte says 40, beyond the field's room of 27\n"),
+              std::string::npos)
+        << result.report;
 }
 
 TEST(Check, ALetterNoMenuOffersCannotBeInferred) {

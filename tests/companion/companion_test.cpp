@@ -44,6 +44,8 @@ FakePlatform workspace() {
     ByteVector changed = bytes_of(converted_20a.phone_book);
     changed[119 + 3] ^= 0x02;  // a letter of entry 2's name
     platform.add_file("changed.fon", changed);
+    platform.add_file("cut.fon",
+                      ByteVector(converted_20a.phone_book.begin(), converted_20a.phone_book.begin() + 23700));
     platform.add_file("taken.csv", test::to_bytes("mine"));
     platform.add_directory("books");
     platform.add_directory("folder");
@@ -199,7 +201,55 @@ std::vector<Case> cases() {
          {"check", "book.fon", "book.fon"},
          exit_failure,
          "",
-         "vantel2lumaro: book.fon: is no dialing directory (" + sizes + ")\n"},
+         "vantel2lumaro: book.fon: is no dialing directory (" + sizes +
+             "); a short one is read with --as dir20|dir11\n"},
+        {"check of a book cut short",
+         {"check", "in.dir", "cut.fon"},
+         exit_difference,
+         "Checking cut.fon against in.dir converted by conv20a, default protocol Z (inferred from the ",
+         ""},
+        {"check of a cut book that may be either layout",
+         {"check", "in.dir", "odd.bin"},
+         exit_failure,
+         "",
+         "vantel2lumaro: odd.bin: is no phone book (23800 bytes for layout A, 23600 for B); to check it as one cut "
+         "short or too long, give its layout with --layout\n"},
+        {"check of a short directory with --as",
+         {"check", "--as", "dir20", "cut.dir", "book.fon"},
+         exit_difference,
+         "Checking book.fon against cut.dir converted by conv20a",
+         ""},
+        {"check, quiet", {"check", "-q", "in.dir", "changed.fon"}, exit_difference, "", ""},
+        {"check as JSON",
+         {"check", "--json", "in.dir", "book.fon"},
+         exit_success,
+         "{\n  \"directory\": \"in.dir\",\n",
+         ""},
+        {"what as JSON",
+         {"what", "--json", "in.dir", "odd.bin"},
+         exit_failure,
+         "[\n  {\n    \"file\": \"in.dir\",\n    \"kind\": \"dir20\",",
+         "vantel2lumaro: odd.bin: 1234 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, "
+         "a phone book 23800 or 23600, a prefix file ten CR LF lines); read it as one with --as "
+         "dir20|dir11|book-a|book-b|prefix\n"},
+        {"preview as JSON",
+         {"preview", "--json", "in.dir"},
+         exit_success,
+         "{\n  \"file\": \"in.dir\",\n  \"program\": \"conv20a\",",
+         ""},
+        {"convert a short directory with --as",
+         {"convert", "--as", "dir20", "--layout", "a", "--protocol", "x", "-o", "books", "cut.dir"},
+         exit_success,
+         "cut.dir: wrote books/cut.fon and books/cut.pre (conv20a, default protocol X)\n1 converted, 0 not "
+         "converted.\n",
+         "",
+         {{"books/cut.fon", {}}, {"books/cut.pre", {}}}},
+        {"an unknown command",
+         {"frobnicate", "in.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: \"frobnicate\" is no command; the commands are what, show, export, preview, convert, check "
+         "(see vantel2lumaro --help)\n"},
         {"check with a letter the menu lacks",
          {"check", "--protocol", "q", "in.dir", "book.fon"},
          exit_failure,

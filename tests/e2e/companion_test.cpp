@@ -122,7 +122,7 @@ TEST(Companion, ErrorsAndStatuses) {
          2,
          "vantel2lumaro: vantel11.dir: is no phone book (23800 bytes for layout A, 23600 for B)\n"},
         {{"show", "--encoding", "latin1", "vantel.dir"}, 2, "--encoding: latin1 not in"},
-        {{"frobnicate"}, 2, "A subcommand is required"},
+        {{"frobnicate"}, 2, "vantel2lumaro: \"frobnicate\" is no command; the commands are what, show, export"},
         {{}, 2, "A subcommand is required"},
     };
     for (const Case& c : cases) {
