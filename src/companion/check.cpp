@@ -26,9 +26,9 @@ std::vector<Byte> entry_at(Bytes file, std::size_t index, std::size_t size) {
 
 // A text between quotes, its quotes escaped so that it reads back whole
 // (a backslash is escaped already, as \\).
-std::string quoted(const std::string& text) {
+std::string quoted(const std::string& text, Encoding encoding) {
     std::string q(1, '"');
-    for (const char c : for_terminal(text)) {
+    for (const char c : for_terminal(text, false, encoding)) {
         if (c == '"') q += '\\';
         q += c;
     }
@@ -38,16 +38,16 @@ std::string quoted(const std::string& text) {
 
 // A value as the report shows it: a text quoted, a number as it is, and a
 // value that has no name of its own by what the file stores for it.
-std::string shown(const Record& record, std::string_view key) {
+std::string shown(const Record& record, std::string_view key, Encoding encoding) {
     const Value* value = record.find(key);
-    if (value != nullptr && std::holds_alternative<std::string>(*value)) return quoted(record.text(key));
+    if (value != nullptr && std::holds_alternative<std::string>(*value)) return quoted(record.text(key), encoding);
     if (value == nullptr || !std::holds_alternative<std::monostate>(*value)) return record.text(key);
     for (const std::string_view suffix : {"_letter", "_code"}) {
         const std::string stored_key = std::string(key) + std::string(suffix);
         if (const Value* stored = record.find(stored_key)) {
             const bool is_text = std::holds_alternative<std::string>(*stored);
             return fmt::format("no {} ({} {})", key, stored_key,
-                               is_text ? quoted(record.text(stored_key)) : record.text(stored_key));
+                               is_text ? quoted(record.text(stored_key), encoding) : record.text(stored_key));
         }
     }
     if (key == "calendar_date") return "no date (day_number 0)";
@@ -129,8 +129,12 @@ void entry_differences(std::size_t index, const std::vector<Byte>& want, const s
     }
     for (const Field& field : want_record.fields) {
         if (field.value == *found_record.find(field.key)) continue;
-        Difference d{Difference::Kind::field,        index + 1, std::string(field.key), shown(want_record, field.key),
-                     shown(found_record, field.key), ""};
+        Difference d{Difference::Kind::field,
+                     index + 1,
+                     std::string(field.key),
+                     shown(want_record, field.key, encoding),
+                     shown(found_record, field.key, encoding),
+                     ""};
         d.text = fmt::format("{}: expected {}, found {}", d.field, d.expected, d.found);
         differences.push_back(std::move(d));
     }
@@ -186,7 +190,9 @@ CheckResult check_conversion(const CheckInput& input) {
             result.error = fmt::format(
                 "the default protocol cannot be told from {}: where it applies, the book holds {}, which {}'s menu "
                 "does not offer; give it with --protocol",
-                input.book_name, quoted(std::string(1, letter)), input.program);
+                name_for_terminal(input.book_name),
+                quoted(decode_text(Bytes(reinterpret_cast<const Byte*>(&letter), 1), input.encoding), input.encoding),
+                input.program);
             return result;
         }
         letter_note =
@@ -228,7 +234,8 @@ CheckResult check_conversion(const CheckInput& input) {
                 if (i >= lines.size()) return "no line";
                 const std::string& line = lines[i];
                 return quoted(
-                    decode_text(Bytes(reinterpret_cast<const Byte*>(line.data()), line.size()), input.encoding));
+                    decode_text(Bytes(reinterpret_cast<const Byte*>(line.data()), line.size()), input.encoding),
+                    input.encoding);
             };
             if (i < want.size() && i < found.size() && want[i] == found[i]) continue;
             Difference d{Difference::Kind::prefix_line, i + 1, "", decoded(want), decoded(found), ""};

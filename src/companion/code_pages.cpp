@@ -1,5 +1,7 @@
 #include "companion/code_pages.hpp"
 
+#include <utility>
+
 namespace vantel2lumaro::companion {
 
 // Row by row as the code pages' charts show them: bytes 0x80 to 0xFF.
@@ -90,35 +92,90 @@ std::string decode_text(Bytes text, Encoding encoding) {
     return out;
 }
 
-std::string for_terminal(std::string_view decoded, bool dos_glyphs) {
+namespace {
+
+void append_unicode_escape(std::string& out, char32_t c) {
+    out += "\\u";
+    for (int shift = 12; shift >= 0; shift -= 4) out += hex_digits[(c >> shift) & 0xF];
+}
+
+bool is_bidi_control(char32_t c) {
+    return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+
+// The character that starts at `at` and how many bytes it takes, or a length
+// of 0 where the bytes there are no valid UTF-8 (a stray continuation byte,
+// a sequence cut short, an overlong form, a surrogate, past U+10FFFF).
+std::pair<char32_t, std::size_t> utf8_character(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    if (lead < 0x80) return {lead, 1};
+    const std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (length == 0 || lead > 0xF4 || at + length > text.size()) return {0, 0};
+    char32_t c = lead & (0x3F >> (length - 1));
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80) return {0, 0};
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < smallest[length] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return {0, 0};
+    return {c, length};
+}
+
+}  // namespace
+
+std::string text_for_terminal(std::string_view text, const TerminalText& how) {
+    if (how.escaped_already) return std::string(text);
     std::string out;
-    out.reserve(decoded.size());
-    for (const char byte : decoded) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c == '\\') {
+    out.reserve(text.size());
+    for (std::size_t at = 0; at < text.size();) {
+        const auto [c, length] = utf8_character(text, at);
+        if (length == 0) {
+            append_escape(out, static_cast<unsigned char>(text[at]));
+            ++at;
+            continue;
+        }
+        if (c == '\\' && how.escape_backslash) {
             out += "\\\\";
         } else if (c < 0x20 || c == 0x7F) {
-            if (dos_glyphs && c != 0) {
+            if (how.dos_glyphs && c != 0) {
                 append_utf8(out, c == 0x7F ? dos_glyph_127 : dos_control_glyphs[c]);
             } else {
-                append_escape(out, c);
+                append_escape(out, static_cast<unsigned>(c));
             }
+        } else if ((c >= 0x80 && c <= 0x9F) || is_bidi_control(c)) {
+            append_unicode_escape(out, c);
         } else {
-            out += static_cast<char>(c);
+            out.append(text.substr(at, length));
         }
+        at += length;
     }
     return out;
 }
 
+std::string for_terminal(std::string_view decoded, bool dos_glyphs, Encoding encoding) {
+    return text_for_terminal(decoded, {true, dos_glyphs, encoding == Encoding::raw});
+}
+
 std::string name_for_terminal(std::string_view name) {
+    return text_for_terminal(name, {false, false, false});
+}
+
+std::string lines_for_terminal(std::string_view text) {
     std::string out;
-    for (const char byte : name) {
-        const auto c = static_cast<unsigned char>(byte);
-        if (c < 0x20 || c == 0x7F) {
-            append_escape(out, c);
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find_first_of("\t\r\n", start);
+        if (end == std::string_view::npos) end = text.size();
+        out += text_for_terminal(text.substr(start, end - start), {false, false, false});
+        if (end == text.size()) break;
+        const bool kept = text[end] != '\r' || (end + 1 < text.size() && text[end + 1] == '\n');
+        if (kept) {
+            out += text[end];
         } else {
-            out += byte;
+            append_escape(out, '\r');
         }
+        start = end + 1;
     }
     return out;
 }

@@ -33,15 +33,35 @@ inline constexpr char16_t dos_glyph_127 = 0x2302;  // ⌂
 // ASCII as it is, a backslash as \\, every other byte as \xNN.
 std::string decode_text(Bytes text, Encoding encoding);
 
-// Decoded text (as decode_text gives it) made safe for a terminal: control
-// characters (0 to 31 and 127) as \xNN and a backslash as \\, so that an
-// escape always reads back as one; with `dos_glyphs`, bytes 1 to 31 and 127
-// as the pictures DOS shows for them instead. The code pages' bytes 128 to
-// 255 are all printable characters.
-std::string for_terminal(std::string_view decoded, bool dos_glyphs = false);
+// How text_for_terminal treats a text.
+struct TerminalText {
+    // A text from a file: a backslash as \\, so that an escape always reads
+    // back as one. A name from the command line keeps its backslashes (a
+    // Windows path's separators).
+    bool escape_backslash = true;
+    // Bytes 1 to 31 and 127 as the pictures DOS shows for them.
+    bool dos_glyphs = false;
+    // A text that decode_text gave with Encoding::raw: printable ASCII and
+    // escapes already, shown as it is so that nothing is escaped twice.
+    bool escaped_already = false;
+};
 
-// A file name from the command line for a terminal: control characters as
-// \xNN, everything else (a Windows path's backslashes too) as it is.
+// The one way any text reaches a terminal, on standard output and standard
+// error alike, so that no byte of it acts on the terminal: C0 controls and
+// DEL as \xNN (or DOS's pictures), C1 controls (U+0080 to U+009F, U+009B
+// being a CSI) and the bidirectional controls (U+061C, U+200E, U+200F,
+// U+202A to U+202E, U+2066 to U+2069) as \uNNNN, and each byte that is not
+// part of valid UTF-8 as \xNN. Everything is escaped once.
+std::string text_for_terminal(std::string_view text, const TerminalText& how);
+
+// A decoded text (as decode_text gives it) for a terminal.
+std::string for_terminal(std::string_view decoded, bool dos_glyphs = false, Encoding encoding = Encoding::cp437);
+
+// A file name from the command line for a terminal.
 std::string name_for_terminal(std::string_view name);
+
+// Output meant for a file (an export) shown on a terminal instead: every
+// line through text_for_terminal, its line ends and TABs kept.
+std::string lines_for_terminal(std::string_view text);
 
 }  // namespace vantel2lumaro::companion

@@ -58,7 +58,9 @@ void run_export(const ExportOptions& options, Session& session) {
                                         left_out == 1 ? "it" : "them"));
     }
     if (options.output.empty()) {
-        session.report.print(text);
+        // On a terminal the data is shown, not written: nothing in it may act
+        // on the terminal.
+        session.report.print(session.platform.terminal_width() ? lines_for_terminal(text) : text);
     } else {
         write_new_file(session.platform, options.output, Bytes(reinterpret_cast<const Byte*>(text.data()), text.size()),
                        session.report);

@@ -190,7 +190,8 @@ std::string short_input_note(const std::string& shown_name, std::string_view pro
 }  // namespace
 
 std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
-                           std::size_t used_entries, bool dos_glyphs, const std::optional<ShortInput>& short_input) {
+                           std::size_t used_entries, bool dos_glyphs, const std::optional<ShortInput>& short_input,
+                           Encoding encoding) {
     const std::string shown_name = name_for_terminal(file_name);
     std::string out = fmt::format("{}: what {} changes in the {} used entries\n", shown_name, program, used_entries);
     if (short_input) out += short_input_note(shown_name, program, *short_input);
@@ -201,7 +202,7 @@ std::string render_preview(const std::string& file_name, std::string_view progra
             out += fmt::format("entry {}\n", change.position);
             last_position = change.position;
         }
-        out += fmt::format("  {}: {}\n", change.field, for_terminal(change.detail, dos_glyphs));
+        out += fmt::format("  {}: {}\n", change.field, for_terminal(change.detail, dos_glyphs, encoding));
     }
     if (changes.empty()) out += "Every field of every used entry is carried over unchanged.\n";
 
@@ -237,7 +238,7 @@ std::string preview_conversion(const std::string& file_name, Bytes directory, En
     const Document document = read_document(directory, directory_kind(version), encoding);
     const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
     return render_preview(file_name, named.program, changes_of_conversion(directory, named.variant, encoding), used,
-                          dos_glyphs, short_input_of(directory, version));
+                          dos_glyphs, short_input_of(directory, version), encoding);
 }
 
 std::string preview_conversion_json(const std::string& file_name, Bytes directory, EntryVersion version,

@@ -76,7 +76,8 @@ std::optional<ShortInput> short_input_of(Bytes directory, EntryVersion version);
 
 std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
                            std::size_t used_entries, bool dos_glyphs,
-                           const std::optional<ShortInput>& short_input = std::nullopt);
+                           const std::optional<ShortInput>& short_input = std::nullopt,
+                           Encoding encoding = Encoding::cp437);
 
 // The whole preview of converting `directory`, read as `version`, to
 // `layout`: what the `preview` command prints and the page shows.

@@ -116,25 +116,25 @@ std::string render_table(const std::vector<std::string>& headings, const std::ve
 
 namespace {
 
-std::string safe(const Record& r, std::string_view key, bool glyphs) {
-    return for_terminal(r.text(key), glyphs);
+std::string safe(const Record& r, std::string_view key, const TerminalText& how) {
+    return text_for_terminal(r.text(key), how);
 }
 
 // A value whose code has no meaning of its own shows the code.
-std::string or_code(const Record& r, std::string_view key, std::string_view code_key, bool glyphs) {
+std::string or_code(const Record& r, std::string_view key, std::string_view code_key, const TerminalText& how) {
     const std::string value = r.text(key);
-    return value.empty() && !std::holds_alternative<std::string>(*r.find(key)) ? "code " + safe(r, code_key, glyphs)
-                                                                               : for_terminal(value, glyphs);
+    return value.empty() && !std::holds_alternative<std::string>(*r.find(key)) ? "code " + safe(r, code_key, how)
+                                                                               : text_for_terminal(value, how);
 }
 
-std::string line_settings(const Record& r, bool glyphs) {
+std::string line_settings(const Record& r, const TerminalText& how) {
     std::string parity;
     if (const auto code = r.number("parity_code")) {
         parity = *code >= 0 && static_cast<std::size_t>(*code) < parity_letters.size()
                      ? std::string(1, parity_letters[static_cast<std::size_t>(*code)])
                      : "?";
     } else {
-        parity = safe(r, "parity_letter", glyphs);
+        parity = safe(r, "parity_letter", how);
     }
     std::string text = r.text("data_bits") + parity + r.text("stop_bits");
     if (parity == "?") text += " (parity " + r.text("parity_code") + ")";
@@ -143,7 +143,7 @@ std::string line_settings(const Record& r, bool glyphs) {
 
 struct Column {
     std::string_view heading;
-    std::function<std::string(const Record&, bool glyphs)> cell;
+    std::function<std::string(const Record&, const TerminalText& how)> cell;
     // Whether a table too wide for the terminal may cut it: texts such as a
     // name, never a number, a code or the phone number.
     bool may_cut = false;
@@ -151,19 +151,20 @@ struct Column {
 
 // A column that shows one field as it is.
 Column plain(std::string_view heading, std::string_view key) {
-    return {heading, [key](const Record& r, bool glyphs) { return safe(r, key, glyphs); }};
+    return {heading, [key](const Record& r, const TerminalText& how) { return safe(r, key, how); }};
 }
 
 // A text column, which a narrow terminal may cut.
 Column text(std::string_view heading, std::string_view key) {
-    return {heading, [key](const Record& r, bool glyphs) { return safe(r, key, glyphs); }, true};
+    return {heading, [key](const Record& r, const TerminalText& how) { return safe(r, key, how); }, true};
 }
 
 Column coded(std::string_view heading, std::string_view key, std::string_view code_key) {
-    return {heading, [key, code_key](const Record& r, bool glyphs) { return or_code(r, key, code_key, glyphs); }};
+    return {heading,
+            [key, code_key](const Record& r, const TerminalText& how) { return or_code(r, key, code_key, how); }};
 }
 
-std::string speed_cell(const Record& r, bool g) {
+std::string speed_cell(const Record& r, const TerminalText& g) {
     return std::holds_alternative<std::monostate>(*r.find("speed")) ? "index " + r.text("baud") : safe(r, "speed", g);
 }
 
@@ -252,7 +253,8 @@ std::string show_document(const std::string& file_name, const Document& document
         out += '\n';
         std::vector<std::vector<std::string>> rows;
         for (const Record& line : document.entries) {
-            rows.push_back({line.text("position"), for_terminal(line.text("text"), options.dos_glyphs)});
+            rows.push_back(
+                {line.text("position"), for_terminal(line.text("text"), options.dos_glyphs, document.encoding)});
         }
         return out + render_table({"#", "text"}, rows, options.width);
     }
@@ -269,7 +271,8 @@ std::string show_document(const std::string& file_name, const Document& document
         out += "\nHeader strings\n";
         std::vector<std::vector<std::string>> rows;
         for (std::size_t i = 0; i < document.header.size(); ++i) {
-            rows.push_back({std::to_string(i + 1), for_terminal(document.header[i], options.dos_glyphs)});
+            rows.push_back(
+                {std::to_string(i + 1), for_terminal(document.header[i], options.dos_glyphs, document.encoding)});
         }
         out += render_table({"#", "text"}, rows, options.width);
     }
@@ -284,6 +287,7 @@ std::string show_document(const std::string& file_name, const Document& document
 }
 
 EntryTable entry_table(const Document& document, bool all_entries, bool dos_glyphs) {
+    const TerminalText how{true, dos_glyphs, document.encoding == Encoding::raw};
     EntryTable table;
     const std::vector<Column> columns = columns_of(document.kind);
     for (const Column& c : columns) {
@@ -293,7 +297,7 @@ EntryTable entry_table(const Document& document, bool all_entries, bool dos_glyp
     for (std::size_t i = 0; i < document.entries.size(); ++i) {
         if (!all_entries && !document.used[i]) continue;
         std::vector<std::string> row;
-        for (const Column& c : columns) row.push_back(c.cell(document.entries[i], dos_glyphs));
+        for (const Column& c : columns) row.push_back(c.cell(document.entries[i], how));
         table.rows.push_back(std::move(row));
     }
     return table;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -100,6 +101,43 @@ TEST(CodePages, TerminalTextHasNoControlCharacters) {
     for (const char c : shown) EXPECT_FALSE(static_cast<unsigned char>(c) < 0x20 || c == 0x7F);
     EXPECT_EQ(for_terminal(decode_text(name, Encoding::cp437), true),
               "\u2190]0;pwn\u2022\u2190[2J\u266a\u25cb\u2302\\\\");
+}
+
+// Every class of character that can act on a terminal, escaped once, the
+// same for texts from files and for names.
+TEST(CodePages, EveryControlClassIsEscapedOnce) {
+    struct Case {
+        std::string title;
+        std::string text;
+        std::string as_text;  // a text from a file
+        std::string as_name;  // a name from the command line
+    };
+    const std::vector<Case> cases = {
+        {"C0", "a\x1b[2Jb\r", "a\\x1b[2Jb\\x0d", "a\\x1b[2Jb\\x0d"},
+        {"DEL", "x\x7f", "x\\x7f", "x\\x7f"},
+        {"C1, a CSI",
+         "a\xc2\x9b"
+         "31m",
+         "a\\u009b31m", "a\\u009b31m"},
+        {"bidi override", "abc\xe2\x80\xaetxt.exe", "abc\\u202etxt.exe", "abc\\u202etxt.exe"},
+        {"bidi isolate and mark", "\xe2\x81\xa6\xe2\x80\x8f\xd8\x9c", "\\u2066\\u200f\\u061c", "\\u2066\\u200f\\u061c"},
+        {"invalid UTF-8", "caf\xe9 \xff\xc3", "caf\\xe9 \\xff\\xc3", "caf\\xe9 \\xff\\xc3"},
+        {"an overlong form and a surrogate", "\xc0\xaf\xed\xa0\x80", "\\xc0\\xaf\\xed\\xa0\\x80",
+         "\\xc0\\xaf\\xed\\xa0\\x80"},
+        {"a backslash", "C:\\dir", "C:\\\\dir", "C:\\dir"},
+        {"letters stay", "Caf\u00e9 \u2554\u2550\u2557 \u00dc", "Caf\u00e9 \u2554\u2550\u2557 \u00dc",
+         "Caf\u00e9 \u2554\u2550\u2557 \u00dc"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        EXPECT_EQ(for_terminal(c.text), c.as_text);
+        EXPECT_EQ(name_for_terminal(c.text), c.as_name);
+    }
+    // Raw texts are escapes already, and not escaped again.
+    const Byte cafe[] = {'C', 'a', 'f', 0x82, '\\'};
+    EXPECT_EQ(for_terminal(decode_text(cafe, Encoding::raw), false, Encoding::raw), "Caf\\x82\\\\");
+    // An export on a terminal keeps its line ends and TABs, nothing else.
+    EXPECT_EQ(lines_for_terminal("a\tb\x1b\r\nc\rd\n"), "a\tb\\x1b\r\nc\\x0dd\n");
 }
 
 }  // namespace
