@@ -356,10 +356,11 @@ print(len(records))
                                                                     {"book-a.pre", "prefix"}};
     for (const auto& [file, kind] : files) {
         SCOPED_TRACE(file);
-        const std::vector<std::vector<std::string>> exports = {
-            {"--format", "json", "-o", "out.json"}, {"--format", "jsonl", "-o", "out.jsonl"},
-            {"-o", "comma.csv"},                    {"--delimiter", ";", "-o", "semicolon.csv"},
-            {"--delimiter", "tab", "-o", "tab.csv"}};
+        const std::vector<std::vector<std::string>> exports = {{"--format", "json", "-o", "out.json"},
+                                                               {"--format", "jsonl", "-o", "out.jsonl"},
+                                                               {"-o", "comma.csv"},
+                                                               {"--delimiter", ";", "-o", "semicolon.csv"},
+                                                               {"--delimiter", "tab", "-o", "tab.csv"}};
         for (std::vector<std::string> arguments : exports) {
             arguments.insert(arguments.begin(), {"export", "--all"});
             arguments.push_back(file);
@@ -367,11 +368,10 @@ print(len(records))
             ASSERT_EQ(run_process(companion_path, arguments, work.path(), options).status, 0);
         }
         RunOptions python;
-        const ProcessResult r =
-            run_process(PYTHON3_PATH,
-                        {"shape.py", std::string(DOCS_DIR) + "/schema/" + kind + ".schema.json", "out.json",
-                         "out.jsonl", "comma.csv", "semicolon.csv", "tab.csv"},
-                        work.path(), python);
+        const ProcessResult r = run_process(PYTHON3_PATH,
+                                            {"shape.py", std::string(DOCS_DIR) + "/schema/" + kind + ".schema.json",
+                                             "out.json", "out.jsonl", "comma.csv", "semicolon.csv", "tab.csv"},
+                                            work.path(), python);
         EXPECT_EQ(r.status, 0) << r.out << r.err;
         EXPECT_EQ(r.out, kind == "prefix" ? "10\n" : "200\n");
         for (const std::string name : {"out.json", "out.jsonl", "comma.csv", "semicolon.csv", "tab.csv"}) {
