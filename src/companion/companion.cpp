@@ -77,9 +77,13 @@ int companion_main(const CommandLine& command_line, Platform& platform) {
         std::ostringstream out;
         std::ostringstream err;
         const int code = app.exit(error, out, err);
-        (void)platform.write_standard_output(out.str());
-        (void)platform.write_standard_error(err.str());
-        return code == 0 ? exit_success : exit_failure;
+        // --help and --version are the product here: a full or closed
+        // standard output fails them too.
+        Report parser(platform);
+        parser.print(out.str());
+        const int status = parser.finish();
+        if (!err.str().empty()) (void)platform.write_standard_error(err.str());
+        return code == 0 ? status : exit_failure;
     }
     return report.finish();
 }

@@ -50,11 +50,9 @@ OutputNames output_names(const std::string& input, const std::string& folder, co
 std::optional<std::string> convert_one(const std::string& name, const ConvertOptions& options, char letter,
                                        Session& session) {
     Platform& platform = session.platform;
-    // A file that cannot be read is told in its line, not as an error of
-    // its own: this report is never sent.
-    Report quiet(platform);
-    const std::optional<LoadedFile> file = load(platform, name, quiet);
-    if (!file) return "it cannot be read";
+    const Loaded loaded = load_file(platform, name);
+    if (!loaded.file) return loaded.failure;
+    const std::optional<LoadedFile>& file = loaded.file;
     const std::optional<FileKind> kind = options.as_kind.empty() ? recognise(file->bytes) : kind_named(options.as_kind);
     if (!kind || !is_directory(*kind)) {
         return fmt::format("{} bytes is no dialing directory ({})", file->bytes.size(), directory_sizes());
@@ -74,13 +72,17 @@ std::optional<std::string> convert_one(const std::string& name, const ConvertOpt
     // too: a failure or an interrupt takes both.
     bool prefix_created = false;
     bool book_created = false;
-    const bool written = write_created(platform, names.prefix_file, result.prefix_file, prefix_created) &&
-                         write_created(platform, names.phone_book, result.phone_book, book_created);
-    if (!written) {
+    std::string failed_name = names.prefix_file;
+    std::optional<std::string> failure = write_created(platform, names.prefix_file, result.prefix_file, prefix_created);
+    if (!failure) {
+        failed_name = names.phone_book;
+        failure = write_created(platform, names.phone_book, result.phone_book, book_created);
+    }
+    if (failure) {
         if (book_created) platform.remove_created(names.phone_book);
         if (prefix_created) platform.remove_created(names.prefix_file);
-        return fmt::format("{} and {} could not be written; neither is left", name_for_terminal(names.phone_book),
-                           name_for_terminal(names.prefix_file));
+        return fmt::format("{}: {}; neither {} nor {} is left", name_for_terminal(failed_name), *failure,
+                           name_for_terminal(names.phone_book), name_for_terminal(names.prefix_file));
     }
     platform.keep_created(names.phone_book);
     platform.keep_created(names.prefix_file);
@@ -92,6 +94,8 @@ std::optional<std::string> convert_one(const std::string& name, const ConvertOpt
 
 void run_convert(const ConvertOptions& options, Session& session) {
     Report& report = session.report;
+    // The product is the files; what is printed only tells of them.
+    report.set_output(Report::Output::log);
     const std::optional<char> letter = letter_named(options.protocol);
     // The full menu offers every letter that any converter takes.
     if (!letter || !can_be_default_protocol(MenuList::full, *letter)) {
@@ -99,15 +103,16 @@ void run_convert(const ConvertOptions& options, Session& session) {
                                 name_for_terminal(options.protocol)));
         return;
     }
-    if (!options.output.empty() && !session.platform.exists(options.output)) {
-        report.fail(name_for_terminal(options.output) + ": no such folder");
+    if (!options.output.empty() && !session.platform.is_folder(options.output)) {
+        report.fail(name_for_terminal(options.output) +
+                    (session.platform.exists(options.output) ? ": is no folder" : ": no such folder"));
         return;
     }
     std::size_t converted = 0;
     std::size_t failed = 0;
     for (const std::string& name : options.files) {
         if (const std::optional<std::string> why = convert_one(name, options, *letter, session)) {
-            report.print(fmt::format("{}: not converted: {}\n", name_for_terminal(name), *why));
+            report.fail(fmt::format("{}: not converted: {}", name_for_terminal(name), *why));
             ++failed;
         } else {
             ++converted;

@@ -13,18 +13,19 @@ constexpr std::size_t largest_file = 1 << 20;
 
 }  // namespace
 
-std::optional<LoadedFile> load(FileSystem& files, const std::string& name, Report& report) {
+std::string with_reason(const Platform& platform) {
+    const std::string reason = platform.error_reason();
+    return reason.empty() ? std::string() : ": " + reason;
+}
+
+Loaded load_file(Platform& platform, const std::string& name) {
     const bool is_standard_input = name == "-";
     const std::optional<FileHandle> handle =
-        is_standard_input ? std::optional<FileHandle>(standard_input_handle) : files.open_read(name);
-    if (!handle) {
-        report.fail(name_for_terminal(name) + ": cannot be read");
-        return std::nullopt;
-    }
-    const auto fail = [&](std::string_view why) {
-        report.fail(name_for_terminal(name) + std::string(why));
-        if (!is_standard_input) files.close(*handle);
-        return std::nullopt;
+        is_standard_input ? std::optional<FileHandle>(standard_input_handle) : platform.open_read(name);
+    if (!handle) return {std::nullopt, "cannot be read" + with_reason(platform)};
+    const auto fail = [&](const std::string& why) {
+        if (!is_standard_input) platform.close(*handle);
+        return Loaded{std::nullopt, why};
     };
     // Read straight into the file's bytes: one read for any file of a known
     // kind (the buffer has room for one byte more than the largest), more
@@ -33,39 +34,52 @@ std::optional<LoadedFile> load(FileSystem& files, const std::string& name, Repor
     file.bytes.resize(largest_kind_size + 1);
     std::size_t filled = 0;
     for (;;) {
-        const std::optional<std::size_t> got = files.read_block(*handle, MutableBytes(file.bytes).subspan(filled));
-        if (!got) return fail(": a read failed");
+        const std::optional<std::size_t> got = platform.read_block(*handle, MutableBytes(file.bytes).subspan(filled));
+        if (!got) return fail("reading failed" + with_reason(platform));
         filled += *got;
         if (filled < file.bytes.size()) break;
-        if (file.bytes.size() > largest_file) return fail(": larger than any file of these formats");
+        if (file.bytes.size() > largest_file) return fail("larger than any file of these formats");
         file.bytes.resize(file.bytes.size() * 2);
     }
     file.bytes.resize(filled);
-    if (!is_standard_input) files.close(*handle);
-    return file;
+    if (!is_standard_input) platform.close(*handle);
+    return {std::move(file), ""};
 }
 
-bool write_created(FileSystem& files, const std::string& name, Bytes bytes, bool& created) {
-    const std::optional<FileHandle> handle = files.create_new(name);
+std::optional<LoadedFile> load(Platform& platform, const std::string& name, Report& report) {
+    Loaded loaded = load_file(platform, name);
+    if (!loaded.file) report.fail(name_for_terminal(name) + ": " + loaded.failure);
+    return std::move(loaded.file);
+}
+
+std::optional<std::string> write_created(Platform& platform, const std::string& name, Bytes bytes, bool& created) {
+    const std::optional<FileHandle> handle = platform.create_new(name);
     created = handle.has_value();
-    if (!handle) return false;
-    const bool written = files.write_block(*handle, bytes) && files.sync(*handle);
-    return files.close(*handle) && written;
+    if (!handle) {
+        // Not there a moment ago: another run has just made it.
+        if (platform.exists(name)) return std::string("exists already (another run?)");
+        return "cannot be created" + with_reason(platform);
+    }
+    std::optional<std::string> failure;
+    if (!platform.write_block(*handle, bytes) || !platform.sync(*handle)) {
+        failure = "writing failed" + with_reason(platform);
+    }
+    if (!platform.close(*handle) && !failure) failure = "writing failed" + with_reason(platform);
+    return failure;
 }
 
-bool write_new_file(FileSystem& files, const std::string& name, Bytes bytes, Report& report) {
-    if (files.exists(name)) {
+bool write_new_file(Platform& platform, const std::string& name, Bytes bytes, Report& report) {
+    if (platform.exists(name)) {
         report.fail(name_for_terminal(name) + ": exists already; it is left as it is");
         return false;
     }
     bool created = false;
-    if (!write_created(files, name, bytes, created)) {
-        if (created) files.remove_created(name);
-        report.fail(name_for_terminal(name) +
-                    (created ? ": writing failed; the file is removed" : ": cannot be created"));
+    if (const std::optional<std::string> failure = write_created(platform, name, bytes, created)) {
+        if (created) platform.remove_created(name);
+        report.fail(name_for_terminal(name) + ": " + *failure + (created ? "; the file is removed" : ""));
         return false;
     }
-    files.keep_created(name);
+    platform.keep_created(name);
     return true;
 }
 

@@ -44,17 +44,31 @@ struct LoadedFile {
     std::vector<Byte, UninitialisedAllocator<Byte>> bytes;
 };
 
-// The whole file, or nothing with the reason told to `report`. "-" is
+// The whole file, or why not, in words that every command uses: "cannot be
+// read: No such file or directory" (the system's reason last). "-" is
 // standard input.
-std::optional<LoadedFile> load(FileSystem& files, const std::string& name, Report& report);
+struct Loaded {
+    std::optional<LoadedFile> file;
+    std::string failure;
+};
+Loaded load_file(Platform& platform, const std::string& name);
 
-// Creates `name` new and writes `bytes` to it, flushed to the storage. False
-// on any failure; `created` tells whether the file exists, still this run's.
-// The caller keeps or removes it.
-bool write_created(FileSystem& files, const std::string& name, Bytes bytes, bool& created);
+// The whole file, or nothing with "NAME: why" told to `report`.
+std::optional<LoadedFile> load(Platform& platform, const std::string& name, Report& report);
+
+// Creates `name` new and writes `bytes` to it, flushed to the storage.
+// Nothing when it worked; else why not ("cannot be created: Permission
+// denied", "exists already (another run?)", "writing failed: No space left
+// on device"). `created` tells whether the file exists, still this run's:
+// the caller keeps or removes it.
+std::optional<std::string> write_created(Platform& platform, const std::string& name, Bytes bytes, bool& created);
 
 // Writes `bytes` to a new file `name`: created new (an existing file is
 // never touched), flushed to the storage, and deleted again on any failure.
-bool write_new_file(FileSystem& files, const std::string& name, Bytes bytes, Report& report);
+bool write_new_file(Platform& platform, const std::string& name, Bytes bytes, Report& report);
+
+// ": REASON" for a message, from the platform's last failure, or "" where
+// the system gave none.
+std::string with_reason(const Platform& platform);
 
 }  // namespace vantel2lumaro::companion

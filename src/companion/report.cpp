@@ -22,14 +22,27 @@ void Report::raise_status(int status) {
 }
 
 void Report::send() {
-    if (out_.empty()) return;
-    if (!console_.write_standard_output(out_)) out_failed_ = true;
+    if (out_.empty() || out_state_ != StreamWrite::written) {
+        out_.clear();
+        return;
+    }
+    out_state_ = console_.write_standard_output(out_);
+    if (out_state_ == StreamWrite::failed) out_reason_ = console_.error_reason();
     out_.clear();
 }
 
 int Report::finish() {
     send();
-    if (out_failed_) fail("standard output: writing failed");
+    std::string problem;
+    if (out_state_ == StreamWrite::closed) problem = "standard output is closed";
+    if (out_state_ == StreamWrite::failed) problem = "standard output: writing failed: " + out_reason_;
+    if (!problem.empty()) {
+        if (output_ == Output::product) {
+            fail(problem);
+        } else {
+            note(problem + "; the log of this run is lost");
+        }
+    }
     // Nothing is left to tell of an error output that fails too.
     if (!err_.empty()) (void)console_.write_standard_error(err_);
     err_.clear();

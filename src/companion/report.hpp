@@ -16,7 +16,14 @@ inline constexpr int exit_failure = 2;     // bad usage, or a file that cannot b
 
 class Report {
 public:
+    // What standard output is to a command: its product (a table, an
+    // export), whose loss is the command's failure, or a log beside the
+    // files it writes (convert), whose loss changes nothing of them.
+    enum class Output { product, log };
+
     explicit Report(Console& console) : console_(console) {}
+
+    void set_output(Output output) { output_ = output; }
 
     // Text for standard output.
     void print(std::string_view text) { out_ += text; }
@@ -30,19 +37,23 @@ public:
     void raise_status(int status);
 
     // Writes what is gathered for standard output now, so that a long batch
-    // holds no more than one file's lines.
+    // holds no more than one file's lines. Once a reader has closed the
+    // pipe, nothing more is written: the program ends quietly, with the
+    // status its work gives, whatever the size of its output.
     void send();
-    // Writes everything still gathered and gives the exit status. Output
-    // that could not all be written is a failure: what was asked for did not
-    // arrive.
+    // Writes everything still gathered and gives the exit status. A product
+    // that could not all be written, or a standard output that was closed at
+    // start, is a failure: what was asked for did not arrive.
     int finish();
 
 private:
     Console& console_;
+    Output output_ = Output::product;
     std::string out_;
     std::string err_;
     int status_ = exit_success;
-    bool out_failed_ = false;
+    StreamWrite out_state_ = StreamWrite::written;
+    std::string out_reason_;
 };
 
 }  // namespace vantel2lumaro::companion

@@ -13,6 +13,14 @@
 
 namespace vantel2lumaro {
 
+// What became of a write to a standard stream.
+enum class StreamWrite {
+    written,      // every byte
+    reader_gone,  // a pipe whose reader has closed it
+    closed,       // the stream was closed when the program started
+    failed,       // any other failure (a full disk); error_reason() tells why
+};
+
 class Console {
 public:
     virtual ~Console() = default;
@@ -31,10 +39,12 @@ public:
     // converters' console: messages whose line ends become CR LF, and whose
     // loss must not change a run. The companion's standard output is its
     // product (a table, a CSV or JSON export with line ends of its own), so
-    // these two write the bytes as they are and report a failure: false
-    // unless every byte was written.
-    virtual bool write_standard_output(std::string_view bytes) = 0;
-    virtual bool write_standard_error(std::string_view bytes) = 0;
+    // these two write the bytes as they are and say what became of them.
+    virtual StreamWrite write_standard_output(std::string_view bytes) = 0;
+    virtual StreamWrite write_standard_error(std::string_view bytes) = 0;
+    // The system's reason for the last call of this platform that failed,
+    // such as "No such file or directory"; "" where it gave none.
+    virtual const char* error_reason() const = 0;
 };
 
 using FileHandle = int;
@@ -72,6 +82,8 @@ public:
     // The file that create_new made under `name` is finished: from now on
     // neither an interrupt nor a failure deletes it.
     virtual void keep_created(const FileName& name) = 0;
+    // Whether `name` is a folder (following a symbolic link).
+    virtual bool is_folder(const FileName& name) = 0;
 };
 
 class Platform : public Console, public FileSystem {

@@ -112,11 +112,17 @@ void install_interrupt_handlers() {
 // Where the null device cannot be opened (a sandbox, a container with an
 // empty /dev), the root directory opened read-only serves: reads and writes
 // on it fail, which the console takes as a lost stream.
+// Which standard streams were closed at start: the companion, whose
+// product is its standard output, refuses to write to the null device that
+// stands in for a closed one.
+std::array<bool, 3> stream_was_closed{};
+
 bool fill_closed_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) {
             continue;
         }
+        stream_was_closed[static_cast<std::size_t>(fd)] = true;
         int filler = ::open("/dev/null", O_RDWR | O_NOCTTY);
         if (filler < 0) {
             filler = ::open("/", O_RDONLY | O_DIRECTORY);
@@ -162,7 +168,10 @@ bool would_block() {
 
 }  // namespace
 
-bool write_to_standard_stream(int stream, const char* data, std::size_t size) {
+StreamWrite write_to_standard_stream(int stream, const char* data, std::size_t size, int& error) {
+    if (stream_was_closed[static_cast<std::size_t>(stream)]) {
+        return StreamWrite::closed;
+    }
     while (size > 0) {
         const ssize_t written = retry_on_interrupt([&] { return ::write(stream, data, size); });
         if (written < 0 && would_block()) {
@@ -170,12 +179,13 @@ bool write_to_standard_stream(int stream, const char* data, std::size_t size) {
             continue;
         }
         if (written <= 0) {
-            return false;
+            error = written < 0 ? errno : EIO;
+            return error == EPIPE ? StreamWrite::reader_gone : StreamWrite::failed;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
-    return true;
+    return StreamWrite::written;
 }
 
 std::optional<Byte> read_standard_input() {
@@ -231,6 +241,7 @@ std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
         if (output.active == 0) slot = &output;
     }
     if (slot == nullptr || !slot->name.assign(name)) {
+        last_error_ = ENAMETOOLONG;
         return std::nullopt;
     }
     const char* const path = slot->name.c_str();
@@ -240,6 +251,7 @@ std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
     const int fd =
         retry_on_interrupt([&] { return ::open(path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666); });
     if (fd < 0) {
+        last_error_ = errno;
         return std::nullopt;
     }
     struct stat status {};
@@ -259,14 +271,17 @@ std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
 std::optional<FileHandle> SystemPlatform::open_read(const FileName& name) {
     const PathText path(name);
     if (!path.fits()) {
+        last_error_ = ENAMETOOLONG;
         return std::nullopt;
     }
     const int fd = retry_on_interrupt([&] { return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY); });
     if (fd < 0) {
+        last_error_ = errno;
         return std::nullopt;
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)) {
+        last_error_ = S_ISDIR(status.st_mode) ? EISDIR : errno;
         ::close(fd);
         return std::nullopt;
     }
@@ -294,17 +309,24 @@ std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBy
     if (got == static_cast<ssize_t>(buffer.size())) {
         return buffer.size();
     }
-    return read_rest_of_block(file, buffer, got);
+    const std::optional<std::size_t> rest = read_rest_of_block(file, buffer, got);
+    if (!rest) last_error_ = errno;
+    return rest;
 }
 
 bool SystemPlatform::write_block(FileHandle file, Bytes bytes) {
     const ssize_t written = retry_on_interrupt([&] { return ::write(file, bytes.data(), bytes.size()); });
-    // A write the system completes only in part is a failed write.
-    return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
+    if (written >= 0 && static_cast<std::size_t>(written) == bytes.size()) return true;
+    // A write the system completes only in part is a failed write, for want
+    // of room.
+    last_error_ = written < 0 ? errno : ENOSPC;
+    return false;
 }
 
 bool SystemPlatform::sync(FileHandle file) {
-    return retry_on_interrupt([&] { return ::fsync(file); }) == 0;
+    if (retry_on_interrupt([&] { return ::fsync(file); }) == 0) return true;
+    last_error_ = errno;
+    return false;
 }
 
 bool SystemPlatform::close(FileHandle file) {
@@ -312,7 +334,19 @@ bool SystemPlatform::close(FileHandle file) {
         if (output.handle == file) output.handle = -1;
     }
     // On Linux the descriptor is gone even when close reports EINTR.
-    return ::close(file) == 0 || errno == EINTR;
+    if (::close(file) == 0 || errno == EINTR) return true;
+    last_error_ = errno;
+    return false;
+}
+
+bool SystemPlatform::is_folder(const FileName& name) {
+    const PathText path(name);
+    struct stat status {};
+    return path.fits() && ::stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode);
+}
+
+const char* SystemPlatform::error_reason() const {
+    return last_error_ != 0 ? std::strerror(last_error_) : "";
 }
 
 bool SystemPlatform::remove_created(const FileName& name) {
@@ -321,6 +355,7 @@ bool SystemPlatform::remove_created(const FileName& name) {
         return true;
     }
     const bool removed = unlink_if_same(output->name.c_str(), output->identity);
+    if (!removed) last_error_ = errno;
     // Only once the file is gone: an interrupt in between finds no file, or
     // another one, and leaves it alone.
     output->active = 0;

@@ -8,7 +8,8 @@ namespace {
 // Console text that cannot be written is dropped: a failing standard output
 // must not change a converter's run.
 void write_console_text(const char* data, std::size_t size) {
-    (void)write_to_standard_stream(standard_output_stream, data, size);
+    int error = 0;
+    (void)write_to_standard_stream(standard_output_stream, data, size, error);
 }
 
 }  // namespace
@@ -27,12 +28,12 @@ void SystemPlatform::flush() {
     output_.flush();
 }
 
-bool SystemPlatform::write_standard_output(std::string_view bytes) {
-    return write_to_standard_stream(standard_output_stream, bytes.data(), bytes.size());
+StreamWrite SystemPlatform::write_standard_output(std::string_view bytes) {
+    return write_to_standard_stream(standard_output_stream, bytes.data(), bytes.size(), last_error_);
 }
 
-bool SystemPlatform::write_standard_error(std::string_view bytes) {
-    return write_to_standard_stream(standard_error_stream, bytes.data(), bytes.size());
+StreamWrite SystemPlatform::write_standard_error(std::string_view bytes) {
+    return write_to_standard_stream(standard_error_stream, bytes.data(), bytes.size(), last_error_);
 }
 
 // Whatever was written before is visible while the program waits.

@@ -101,8 +101,9 @@ public:
     void flush() override;
     std::optional<Byte> read_char() override;
     std::optional<std::size_t> terminal_width() const override;
-    bool write_standard_output(std::string_view bytes) override;
-    bool write_standard_error(std::string_view bytes) override;
+    StreamWrite write_standard_output(std::string_view bytes) override;
+    StreamWrite write_standard_error(std::string_view bytes) override;
+    const char* error_reason() const override;
 
     bool exists(const FileName& name) override;
     std::optional<FileHandle> create_new(const FileName& name) override;
@@ -114,6 +115,7 @@ public:
     bool close(FileHandle file) override;
     bool remove_created(const FileName& name) override;
     void keep_created(const FileName& name) override;
+    bool is_folder(const FileName& name) override;
 
     char path_separator() const override;
     NameEncoding name_encoding() const override;
@@ -121,17 +123,21 @@ public:
 private:
     ConsoleOutput output_;
     TextInput input_;
+    // The system's code for the last failure (errno, or on Windows the
+    // last error), kept at the failing call.
+    mutable int last_error_ = 0;
+    mutable std::array<char, 256> reason_{};
 };
 
 // What differs between the systems around a run; posix_platform.cpp or
 // windows_platform.cpp defines each of these.
 
 // The standard streams as each system reaches them. A write to standard
-// output (1) or standard error (2) is false unless the stream took every
-// byte.
+// output (1) or standard error (2) says what became of it, with the system's
+// code in `error` where it failed.
 inline constexpr int standard_output_stream = 1;
 inline constexpr int standard_error_stream = 2;
-bool write_to_standard_stream(int stream, const char* data, std::size_t size);
+StreamWrite write_to_standard_stream(int stream, const char* data, std::size_t size, int& error);
 std::optional<Byte> read_standard_input();
 
 // Sets up the process before the run: the standard streams, and the signals

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 
 #include <atomic>
+#include <array>
+#include <cerrno>
 #include <climits>
 #include <string>
 #include <vector>
@@ -46,10 +48,16 @@ unsigned int chunk(std::size_t size) {
 // answers arrive as typed; a stream closed at start gets the null device, so
 // that no file of the run can take its descriptor. False when the null
 // device cannot be had.
+// Which standard streams were closed at start: the companion, whose
+// product is its standard output, refuses to write to the null device that
+// stands in for a closed one.
+std::array<bool, 3> stream_was_closed{};
+
 bool prepare_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         const intptr_t handle = ::_get_osfhandle(fd);
         if (handle == invalid_handle || handle == no_stream_handle) {
+            stream_was_closed[static_cast<std::size_t>(fd)] = true;
             const int null_fd = ::_open("NUL", _O_RDWR | _O_BINARY);
             if (null_fd < 0) {
                 return false;
@@ -156,16 +164,21 @@ bool is_console(int fd) {
 
 }  // namespace
 
-bool write_to_standard_stream(int stream, const char* data, std::size_t size) {
+StreamWrite write_to_standard_stream(int stream, const char* data, std::size_t size, int& error) {
+    if (stream_was_closed[static_cast<std::size_t>(stream)]) {
+        return StreamWrite::closed;
+    }
     while (size > 0) {
         const int written = ::_write(stream, data, chunk(size));
         if (written <= 0) {
-            return false;
+            error = written < 0 ? errno : EIO;
+            return error == EPIPE || ::GetLastError() == ERROR_NO_DATA ? StreamWrite::reader_gone
+                                                                       : StreamWrite::failed;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
-    return true;
+    return StreamWrite::written;
 }
 
 std::optional<Byte> read_standard_input() {
@@ -218,11 +231,13 @@ std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
         if (output.active == 0) slot = &output;
     }
     if (slot == nullptr || !slot->name.assign(name)) {
+        last_error_ = ENAMETOOLONG;
         return std::nullopt;
     }
     const int fd =
         ::_wopen(wide_name.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
     if (fd < 0) {
+        last_error_ = errno;
         return std::nullopt;
     }
     const std::optional<FileIdentity> identity = identity_of(os_handle(fd));
@@ -242,10 +257,12 @@ std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
 std::optional<FileHandle> SystemPlatform::open_read(const FileName& name) {
     const int fd = ::_wopen(wide(name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
+        last_error_ = errno;
         return std::nullopt;
     }
     struct _stat64 status {};
     if (::_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFDIR) != 0) {
+        last_error_ = (status.st_mode & _S_IFDIR) != 0 ? EISDIR : errno;
         ::_close(fd);
         return std::nullopt;
     }
@@ -263,6 +280,7 @@ std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBy
     while (filled < buffer.size()) {
         const int got = ::_read(file, buffer.data() + filled, chunk(buffer.size() - filled));
         if (got < 0) {
+            last_error_ = errno;
             return std::nullopt;
         }
         if (got == 0) {
@@ -277,12 +295,16 @@ bool SystemPlatform::write_block(FileHandle file, Bytes bytes) {
     const OutputsLocked locked;
     // A write the system completes only in part is a failed write.
     const int written = ::_write(file, bytes.data(), chunk(bytes.size()));
-    return written >= 0 && static_cast<std::size_t>(written) == bytes.size();
+    if (written >= 0 && static_cast<std::size_t>(written) == bytes.size()) return true;
+    last_error_ = written < 0 ? errno : ENOSPC;
+    return false;
 }
 
 bool SystemPlatform::sync(FileHandle file) {
     const OutputsLocked locked;
-    return ::FlushFileBuffers(os_handle(file)) != 0;
+    if (::FlushFileBuffers(os_handle(file)) != 0) return true;
+    last_error_ = ::GetLastError() == ERROR_DISK_FULL ? ENOSPC : EIO;
+    return false;
 }
 
 bool SystemPlatform::close(FileHandle file) {
@@ -290,7 +312,18 @@ bool SystemPlatform::close(FileHandle file) {
     if (CreatedOutput* output = created_output_open_as(file)) {
         output->handle = -1;
     }
-    return ::_close(file) == 0;
+    if (::_close(file) == 0) return true;
+    last_error_ = errno;
+    return false;
+}
+
+bool SystemPlatform::is_folder(const FileName& name) {
+    const DWORD attributes = ::GetFileAttributesW(wide(name).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+const char* SystemPlatform::error_reason() const {
+    return last_error_ != 0 ? std::strerror(last_error_) : "";
 }
 
 bool SystemPlatform::remove_created(const FileName& name) {

@@ -81,6 +81,7 @@ struct Case {
     // Whether each of the run's calls is made to fail in turn: not for the
     // command-line parser's own texts (--version, --help).
     bool fail_each_call = true;
+    StreamWrite standard_output = StreamWrite::written;
 };
 
 const std::string sizes = "23050 bytes for 2.0, 15050 for 1.1b";
@@ -111,7 +112,9 @@ std::vector<Case> cases() {
          {"what", "missing.dir", "folder", "in.dir"},
          exit_failure,
          "in.dir: dir20",
-         "vantel2lumaro: missing.dir: cannot be read\nvantel2lumaro: folder: cannot be read\n"},
+         "vantel2lumaro: missing.dir: cannot be read: No such file or directory\nvantel2lumaro: folder: cannot be "
+         "read: "
+         "Is a directory\n"},
         {"show", {"show", "in.dir", "book.pre"}, exit_success, "in.dir: Vantel 2.0 dialing directory, ", ""},
         {"show of a short file with --as",
          {"show", "--as", "dir20", "cut.dir"},
@@ -163,19 +166,79 @@ std::vector<Case> cases() {
         {"convert of files it cannot convert",
          {"convert", "--layout", "b", "--protocol", "k", "in.dir", "odd.bin", "missing.dir", "book.fon"},
          exit_failure,
-         "in.dir: not converted: conv20b offers no default protocol K (it offers AXCROYZ)\n"
-         "odd.bin: not converted: 1234 bytes is no dialing directory (" +
+         "0 converted, 4 not converted.\n",
+         "vantel2lumaro: in.dir: not converted: conv20b offers no default protocol K (it offers AXCROYZ)\n"
+         "vantel2lumaro: odd.bin: not converted: 1234 bytes is no dialing directory (" +
              sizes +
              ")\n"
-             "missing.dir: not converted: it cannot be read\n"
-             "book.fon: not converted: 23800 bytes is no dialing directory (" +
-             sizes + ")\n0 converted, 4 not converted.\n",
-         ""},
+             "vantel2lumaro: missing.dir: not converted: cannot be read: No such file or directory\n"
+             "vantel2lumaro: book.fon: not converted: 23800 bytes is no dialing directory (" +
+             sizes + ")\n"},
         {"convert beside outputs that exist",
          {"convert", "--layout", "a", "--protocol", "x", "book.dir"},
          exit_failure,
-         "book.dir: not converted: it cannot be read\n0 converted, 1 not converted.\n",
-         ""},
+         "0 converted, 1 not converted.\n",
+         "vantel2lumaro: book.dir: not converted: cannot be read: No such file or directory\n"},
+        {"convert into a file, not a folder",
+         {"convert", "--layout", "a", "--protocol", "x", "-o", "taken.csv", "in.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: taken.csv: is no folder\n"},
+        {"convert with a full standard output",
+         {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "in.dir"},
+         exit_success,
+         "",
+         "vantel2lumaro: note: standard output: writing failed: No space left on device; the log "
+         "of this run is lost\n",
+         {{"books/in.fon", {}}, {"books/in.pre", {}}},
+         "",
+         true,
+         StreamWrite::failed},
+        {"show with a full standard output",
+         {"show", "in.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: standard output: writing failed: No space left on device\n",
+         {},
+         "",
+         true,
+         StreamWrite::failed},
+        {"show with standard output closed",
+         {"show", "in.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: standard output is closed\n",
+         {},
+         "",
+         true,
+         StreamWrite::closed},
+        {"export to a reader that went away",
+         {"export", "--all", "in.dir"},
+         exit_success,
+         "",
+         "",
+         {},
+         "",
+         true,
+         StreamWrite::reader_gone},
+        {"help with a full standard output",
+         {"--help"},
+         exit_failure,
+         "",
+         "vantel2lumaro: standard output: writing failed: No space left on device\n",
+         {},
+         "",
+         false,
+         StreamWrite::failed},
+        {"version with standard output closed",
+         {"--version"},
+         exit_failure,
+         "",
+         "vantel2lumaro: standard output is closed\n",
+         {},
+         "",
+         false,
+         StreamWrite::closed},
         {"convert with Quit",
          {"convert", "--layout", "a", "--protocol", "q", "in.dir"},
          exit_failure,
@@ -265,6 +328,7 @@ TEST(CompanionEntry, EveryCommandAndItsErrors) {
         SCOPED_TRACE(c.title);
         FakePlatform platform = workspace();
         platform.console_input = c.input;
+        platform.standard_output_state = c.standard_output;
         const FakePlatform::Node before_taken = platform.files.at("taken.csv");
         const Result r = run(c.arguments, std::move(platform));
         EXPECT_EQ(r.status, c.status);
@@ -302,7 +366,7 @@ TEST(CompanionEntry, ExportToAFileHoldsTheSameBytes) {
 TEST(CompanionEntry, EveryCallFailingInTurn) {
     std::size_t failure_points = 0;
     for (const Case& c : cases()) {
-        if (c.status != exit_success || !c.fail_each_call) continue;
+        if (c.status != exit_success || !c.fail_each_call || c.standard_output != StreamWrite::written) continue;
         FakePlatform start = workspace();
         start.console_input = c.input;
         const Result dry = run(c.arguments, start);
@@ -321,9 +385,19 @@ TEST(CompanionEntry, EveryCallFailingInTurn) {
             for (const auto& [name, node] : start.files) EXPECT_EQ(r.platform.files.count(name), 1u) << name;
             switch (call.kind) {
                 case CallKind::standard_output:
-                    EXPECT_EQ(r.status, exit_failure);
-                    EXPECT_NE(r.platform.standard_error.find("vantel2lumaro: standard output: writing failed\n"),
-                              std::string::npos);
+                    if (c.arguments[0] == "convert") {
+                        // Its product is the files; the log's loss is told and changes nothing.
+                        EXPECT_EQ(r.status, exit_success);
+                        EXPECT_NE(r.platform.standard_error.find(
+                                      "vantel2lumaro: note: standard output: writing failed: Input/output error; the "
+                                      "log of this run is lost\n"),
+                                  std::string::npos);
+                    } else {
+                        EXPECT_EQ(r.status, exit_failure);
+                        EXPECT_NE(r.platform.standard_error.find(
+                                      "vantel2lumaro: standard output: writing failed: Input/output error\n"),
+                                  std::string::npos);
+                    }
                     break;
                 case CallKind::open:
                 case CallKind::read:

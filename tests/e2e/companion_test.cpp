@@ -105,7 +105,7 @@ TEST(Companion, ErrorsAndStatuses) {
     };
     const std::vector<Case> cases = {
         {{"what", "odd.bin"}, 2, "vantel2lumaro: odd.bin: 1234 bytes is no file of a known kind"},
-        {{"show", "missing.dir"}, 2, "vantel2lumaro: missing.dir: cannot be read\n"},
+        {{"show", "missing.dir"}, 2, "vantel2lumaro: missing.dir: cannot be read: No such file or directory\n"},
         {{"export", "--format", "json", "-o", "taken.csv", "vantel.dir"},
          2,
          "vantel2lumaro: taken.csv: exists already; it is left as it is\n"},
@@ -145,15 +145,57 @@ TEST(Companion, ErrorsAndStatuses) {
     }
 }
 
-// Output that cannot be written is a failure, not a success.
-TEST(Companion, AFullStandardOutputIsAFailure) {
+// Output that cannot be written is a failure, not a success: a full
+// standard output for every command, --help and --version too, and a closed
+// one; a reader that closes the pipe early ends the program quietly with
+// status 0, however much there was to write. convert's product is its files:
+// a lost log line is told and changes no status.
+TEST(Companion, StandardOutputClosedFullOrGone) {
     SKIP_UNLESS_POSIX_PROGRAMS();
+    const std::vector<std::vector<std::string>> commands = {
+        {"what", "vantel.dir"},
+        {"show", "vantel.dir"},
+        {"export", "--all", "vantel.dir"},
+        {"preview", "vantel.dir"},
+        {"check", "vantel.dir", "out.fon"},
+        {"--help"},
+        {"show", "--help"},
+        {"--version"},
+    };
+    struct Mode {
+        StdoutMode mode;
+        int status;
+        std::string error;
+    };
+    const std::vector<Mode> modes = {
+        {StdoutMode::dev_full, 2, "vantel2lumaro: standard output: writing failed: No space left on device\n"},
+        {StdoutMode::closed, 2, "vantel2lumaro: standard output is closed\n"},
+        {StdoutMode::reader_gone, 0, ""},
+    };
     Workspace work;
-    RunOptions options = runner_options();
-    options.stdout_mode = StdoutMode::dev_full;
-    const ProcessResult r = run_process(companion_path, {"export", "vantel.dir"}, work.path(), options);
-    EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "vantel2lumaro: standard output: writing failed\n");
+    work.convert_with(programs_under_test[0], "vantel.dir", "out", 'X');
+    for (const Mode& mode : modes) {
+        for (const std::vector<std::string>& arguments : commands) {
+            SCOPED_TRACE(arguments[0] + " " + std::to_string(static_cast<int>(mode.mode)));
+            RunOptions options = runner_options();
+            options.stdout_mode = mode.mode;
+            const ProcessResult r = run_process(companion_path, arguments, work.path(), options);
+            EXPECT_EQ(r.status, mode.status);
+            EXPECT_EQ(r.err, mode.error);
+        }
+        RunOptions options = runner_options();
+        options.stdout_mode = mode.mode;
+        fs::remove_all(work.path() / "books");
+        fs::create_directory(work.path() / "books");
+        const ProcessResult converted =
+            run_process(companion_path, {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "vantel.dir"},
+                        work.path(), options);
+        EXPECT_EQ(converted.status, 0);
+        EXPECT_TRUE(fs::exists(work.path() / "books" / "vantel.fon"));
+        if (mode.status != 0) {
+            EXPECT_NE(converted.err.find("the log of this run is lost"), std::string::npos);
+        }
+    }
 }
 
 TEST(Companion, ShortFilesReadWithAs) {
@@ -226,20 +268,19 @@ TEST(Companion, ConvertManyAsTheConvertersDo) {
           file_entry(expected_phone_book(to_bytes(read_file(work.path() / "vantel11.dir")), conv11a_variant, 'Z'))},
          {"books/vantel11.pre", file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel11.dir"))))}});
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.err, "");
     const char separator = windows_programs ? '\\' : '/';
     const std::string books = std::string("books") + separator;
-    EXPECT_EQ(r.out,
-              "vantel.dir: wrote " + books + "vantel.fon and " + books +
-                  "vantel.pre (conv20a, default protocol Z)\n"
-                  "vantel11.dir: wrote " +
-                  books + "vantel11.fon and " + books +
-                  "vantel11.pre (conv11a, default protocol Z)\n"
-                  "wrong.dir: not converted: 100 bytes is no dialing directory (23050 bytes for 2.0, 15050 for 1.1b)\n"
-                  "again.dir: not converted: " +
-                  books + "again.fon or " + books +
-                  "again.pre exists already\n"
-                  "2 converted, 2 not converted.\n");
+    EXPECT_EQ(r.out, "vantel.dir: wrote " + books + "vantel.fon and " + books +
+                         "vantel.pre (conv20a, default protocol Z)\n"
+                         "vantel11.dir: wrote " +
+                         books + "vantel11.fon and " + books +
+                         "vantel11.pre (conv11a, default protocol Z)\n"
+                         "2 converted, 2 not converted.\n");
+    EXPECT_EQ(r.err,
+              "vantel2lumaro: wrong.dir: not converted: 100 bytes is no dialing directory (23050 bytes for 2.0, 15050 "
+              "for 1.1b)\n"
+              "vantel2lumaro: again.dir: not converted: " +
+                  books + "again.fon or " + books + "again.pre exists already\n");
 
     // The converters themselves give the same bytes.
     work.convert_with(programs_under_test[0], "vantel.dir", "direct", 'Z');
@@ -254,9 +295,9 @@ TEST(Companion, ConvertManyAsTheConvertersDo) {
           file_entry(expected_phone_book(to_bytes(read_file(work.path() / "vantel11.dir")), conv11b_variant, 'K'))},
          {"vantel11.pre", file_entry(expected_prefix_file(to_bytes(read_file(work.path() / "vantel11.dir"))))}});
     EXPECT_EQ(k.status, 2);
-    EXPECT_NE(k.out.find("vantel.dir: not converted: conv20b offers no default protocol K (it offers AXCROYZ)\n"),
+    EXPECT_NE(k.err.find("vantel.dir: not converted: conv20b offers no default protocol K (it offers AXCROYZ)\n"),
               std::string::npos)
-        << k.out;
+        << k.err;
 }
 
 // An output folder that cannot be written: nothing is left behind.
@@ -266,9 +307,10 @@ TEST(Companion, ConvertIntoAFolderThatCannotBeWritten) {
     const ProcessResult r =
         companion({"convert", "--layout", "a", "--protocol", "x", "-o", "/proc", "vantel.dir"}, work.path());
     EXPECT_EQ(r.status, 2);
-    EXPECT_EQ(r.out,
-              "vantel.dir: not converted: /proc/vantel.fon and /proc/vantel.pre could not be written; neither "
-              "is left\n0 converted, 1 not converted.\n");
+    EXPECT_EQ(r.out, "0 converted, 1 not converted.\n");
+    EXPECT_EQ(r.err,
+              "vantel2lumaro: vantel.dir: not converted: /proc/vantel.pre: cannot be created: No such file or "
+              "directory; neither /proc/vantel.fon nor /proc/vantel.pre is left\n");
 }
 
 // Texts with commas, quotes, line breaks and letters of the code page, read

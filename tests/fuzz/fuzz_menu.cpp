@@ -20,8 +20,9 @@ public:
     void write(std::string_view message) override { output += message; }
     void flush() override {}
     std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
-    bool write_standard_output(std::string_view) override { return true; }
-    bool write_standard_error(std::string_view) override { return true; }
+    StreamWrite write_standard_output(std::string_view) override { return StreamWrite::written; }
+    StreamWrite write_standard_error(std::string_view) override { return StreamWrite::written; }
+    const char* error_reason() const override { return ""; }
     std::optional<Byte> read_char() override {
         ++reads;
         if (position_ >= input_.size()) return std::nullopt;

@@ -73,9 +73,11 @@ public:
     bool sync(FileHandle) override { return true; }
     bool remove_created(const FileName&) override { return true; }
     void keep_created(const FileName&) override {}
+    bool is_folder(const FileName&) override { return false; }
     std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
-    bool write_standard_output(std::string_view) override { return true; }
-    bool write_standard_error(std::string_view) override { return true; }
+    StreamWrite write_standard_output(std::string_view) override { return StreamWrite::written; }
+    StreamWrite write_standard_error(std::string_view) override { return StreamWrite::written; }
+    const char* error_reason() const override { return ""; }
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
 

@@ -12,7 +12,9 @@ bool FakePlatform::record(CallKind kind, const std::string& name) {
         }
         throw Interrupted{};
     }
-    return fail_at && *fail_at == calls.size() - 1;
+    const bool fails = fail_at && *fail_at == calls.size() - 1;
+    if (fails) reason_ = injected_reason;
+    return fails;
 }
 
 bool FakePlatform::still_ours(const std::string& name) const {
@@ -38,16 +40,25 @@ void FakePlatform::write(std::string_view message) {
     }
 }
 
-bool FakePlatform::write_standard_output(std::string_view bytes) {
-    if (record(CallKind::standard_output, std::string(bytes))) return false;
+StreamWrite FakePlatform::write_standard_output(std::string_view bytes) {
+    if (record(CallKind::standard_output, std::string(bytes))) return StreamWrite::failed;
+    if (standard_output_state != StreamWrite::written) {
+        reason_ = standard_output_state == StreamWrite::failed ? "No space left on device" : "";
+        return standard_output_state;
+    }
     standard_output += bytes;
-    return true;
+    return StreamWrite::written;
 }
 
-bool FakePlatform::write_standard_error(std::string_view bytes) {
-    if (record(CallKind::standard_error, std::string(bytes))) return false;
+StreamWrite FakePlatform::write_standard_error(std::string_view bytes) {
+    if (record(CallKind::standard_error, std::string(bytes))) return StreamWrite::failed;
     standard_error += bytes;
-    return true;
+    return StreamWrite::written;
+}
+
+bool FakePlatform::is_folder(const FileName& file_name) {
+    const auto file = files.find(file_name.str());
+    return file != files.end() && file->second.is_directory;
 }
 
 std::optional<Byte> FakePlatform::read_char() {
@@ -66,7 +77,9 @@ bool FakePlatform::exists(const FileName& file_name) {
 
 std::optional<FileHandle> FakePlatform::create_new(const FileName& file_name) {
     const std::string name = file_name.str();
-    if (record(CallKind::create, name) || files.count(name) > 0) {
+    if (record(CallKind::create, name)) return std::nullopt;
+    if (files.count(name) > 0) {
+        reason_ = "File exists";
         return std::nullopt;
     }
     files[name] = Node{};
@@ -79,7 +92,9 @@ std::optional<FileHandle> FakePlatform::create_new(const FileName& file_name) {
 std::optional<FileHandle> FakePlatform::open_read(const FileName& file_name) {
     const std::string name = file_name.str();
     const auto file = files.find(name);
-    if (record(CallKind::open, name) || file == files.end() || file->second.is_directory) {
+    if (record(CallKind::open, name)) return std::nullopt;
+    if (file == files.end() || file->second.is_directory) {
+        reason_ = file == files.end() ? "No such file or directory" : "Is a directory";
         return std::nullopt;
     }
     handles_[next_handle_] = Handle{name};

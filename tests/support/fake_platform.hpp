@@ -65,6 +65,11 @@ public:
     std::string standard_output;
     std::string standard_error;
     std::optional<std::size_t> width;
+    // What every write to standard output gives, where not `written`: a
+    // stream closed at start, a reader gone, a full disk.
+    StreamWrite standard_output_state = StreamWrite::written;
+    // What error_reason() says after a call that failed on demand.
+    std::string injected_reason = "Input/output error";
     std::vector<Call> calls;
     // The index in `calls` of the one call that fails.
     std::optional<std::size_t> fail_at;
@@ -96,8 +101,10 @@ public:
     bool remove_created(const FileName& name) override;
     void keep_created(const FileName& name) override { created_.erase(name.str()); }
     std::optional<std::size_t> terminal_width() const override { return width; }
-    bool write_standard_output(std::string_view bytes) override;
-    bool write_standard_error(std::string_view bytes) override;
+    StreamWrite write_standard_output(std::string_view bytes) override;
+    StreamWrite write_standard_error(std::string_view bytes) override;
+    const char* error_reason() const override { return reason_.c_str(); }
+    bool is_folder(const FileName& name) override;
 
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
@@ -121,6 +128,7 @@ private:
     std::uint64_t next_identity_ = 1;
     FileHandle next_handle_ = 3;
     std::size_t input_position_ = 0;
+    std::string reason_;
 };
 
 }  // namespace vantel2lumaro::test
