@@ -172,8 +172,7 @@ StreamWrite write_to_standard_stream(int stream, const char* data, std::size_t s
         const int written = ::_write(stream, data, chunk(size));
         if (written <= 0) {
             error = written < 0 ? errno : EIO;
-            return error == EPIPE || ::GetLastError() == ERROR_NO_DATA ? StreamWrite::reader_gone
-                                                                       : StreamWrite::failed;
+            return error == EPIPE || ::GetLastError() == ERROR_NO_DATA ? StreamWrite::reader_gone : StreamWrite::failed;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
