@@ -62,6 +62,9 @@ int companion_main(const CommandLine& command_line, Platform& platform) {
         "vantel2lumaro"};
     app.set_version_flag("--version", "vantel2lumaro " VANTEL2LUMARO_VERSION);
     app.require_subcommand(1);
+    // A name from the root of a drive ("/data/old.dir") is a file, never an
+    // option written the Windows way.
+    app.allow_windows_style_options(false);
     Report report(platform);
     if (is_unknown_command(command_line, report)) return report.finish();
     Session session{platform, report};

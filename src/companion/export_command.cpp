@@ -57,7 +57,8 @@ void run_export(const ExportOptions& options, Session& session) {
                                         left_out, left_out == 1 ? "entry has" : "entries have",
                                         left_out == 1 ? "it" : "them"));
     }
-    if (options.output.empty()) {
+    // "-" is standard output, as it is standard input where a file is read.
+    if (options.output.empty() || options.output == "-") {
         // On a terminal the data is shown, not written: nothing in it may act
         // on the terminal.
         session.report.print(session.platform.terminal_width() ? lines_for_terminal(text) : text);

@@ -18,8 +18,15 @@ std::string with_reason(const Platform& platform) {
     return reason.empty() ? std::string() : ": " + reason;
 }
 
+namespace {
+
+constexpr std::string_view device_name = "is a device name on this system, no file";
+
+}  // namespace
+
 Loaded load_file(Platform& platform, const std::string& name) {
     const bool is_standard_input = name == "-";
+    if (!is_standard_input && platform.names_a_device(name)) return {std::nullopt, std::string(device_name)};
     const std::optional<FileHandle> handle =
         is_standard_input ? std::optional<FileHandle>(standard_input_handle) : platform.open_read(name);
     if (!handle) return {std::nullopt, "cannot be read" + with_reason(platform)};
@@ -53,6 +60,8 @@ std::optional<LoadedFile> load(Platform& platform, const std::string& name, Repo
 }
 
 std::optional<std::string> write_created(Platform& platform, const std::string& name, Bytes bytes, bool& created) {
+    created = false;
+    if (platform.names_a_device(name)) return std::string(device_name);
     const std::optional<FileHandle> handle = platform.create_new(name);
     created = handle.has_value();
     if (!handle) {
@@ -69,7 +78,7 @@ std::optional<std::string> write_created(Platform& platform, const std::string& 
 }
 
 bool write_new_file(Platform& platform, const std::string& name, Bytes bytes, Report& report) {
-    if (platform.exists(name)) {
+    if (platform.exists(name) && !platform.names_a_device(name)) {
         report.fail(name_for_terminal(name) + ": exists already; it is left as it is");
         return false;
     }

@@ -131,4 +131,32 @@ FileName merge_file_name(std::string_view drive, std::string_view directory, std
     return name;
 }
 
+bool is_windows_device_name(std::string_view name) {
+    std::size_t start = name.size();
+    while (start > 0 && name[start - 1] != '/' && name[start - 1] != '\\' && name[start - 1] != ':') --start;
+    std::string_view last(name.data() + start, name.size() - start);
+    std::size_t stem = 0;
+    while (stem < last.size() && last[stem] != '.' && last[stem] != ' ') ++stem;
+    last = std::string_view(last.data(), stem);
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
+    const auto is = [&](std::string_view word) {
+        if (last.size() != word.size()) return false;
+        for (std::size_t i = 0; i < word.size(); ++i) {
+            if (upper(last[i]) != word[i]) return false;
+        }
+        return true;
+    };
+    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
+        if (is(device)) return true;
+    }
+    if (last.size() == 4 && last[3] >= '1' && last[3] <= '9') {
+        const std::string_view prefix(last.data(), 3);
+        const auto three_is = [&](std::string_view word) {
+            return upper(prefix[0]) == word[0] && upper(prefix[1]) == word[1] && upper(prefix[2]) == word[2];
+        };
+        return three_is("COM") || three_is("LPT");
+    }
+    return false;
+}
+
 }  // namespace vantel2lumaro

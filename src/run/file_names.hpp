@@ -96,6 +96,11 @@ private:
     std::size_t count_ = 0;
 };
 
+// Whether a name's last part is one that Windows keeps for a device in every
+// folder (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), in any case and
+// with any extension: "nul.csv" opens the null device, not a file.
+bool is_windows_device_name(std::string_view name);
+
 // `separator` is added after a directory that does not end in one; it is the
 // platform's own ('/' on POSIX systems, '\\' on Windows).
 FileName merge_file_name(std::string_view drive, std::string_view directory, std::string_view base_name,

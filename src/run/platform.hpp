@@ -92,6 +92,9 @@ public:
     virtual char path_separator() const = 0;
     // How this system's names make characters, for the cuts of a name.
     virtual NameEncoding name_encoding() const = 0;
+    // Whether the name opens a device of the system's in any folder, never
+    // a file (Windows' NUL, CON, AUX.TXT and the like).
+    virtual bool names_a_device(const FileName& name) const = 0;
 };
 
 // The views point into storage that the caller keeps for the run.

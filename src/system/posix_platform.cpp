@@ -211,6 +211,11 @@ NameEncoding SystemPlatform::name_encoding() const {
     return NameEncoding::utf8;
 }
 
+// A device here has a path of its own (/dev/null), which a name must give.
+bool SystemPlatform::names_a_device(const FileName&) const {
+    return false;
+}
+
 // COLUMNS, where it is set to a width, wins over what the terminal says, as
 // in the shell's own tools.
 std::optional<std::size_t> SystemPlatform::terminal_width() const {

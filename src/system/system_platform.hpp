@@ -119,6 +119,7 @@ public:
 
     char path_separator() const override;
     NameEncoding name_encoding() const override;
+    bool names_a_device(const FileName& name) const override;
 
 private:
     ConsoleOutput output_;

@@ -203,6 +203,10 @@ NameEncoding SystemPlatform::name_encoding() const {
     return NameEncoding::wtf8;
 }
 
+bool SystemPlatform::names_a_device(const FileName& name) const {
+    return is_windows_device_name(name.str());
+}
+
 std::optional<std::size_t> SystemPlatform::terminal_width() const {
     CONSOLE_SCREEN_BUFFER_INFO info{};
     if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info)) {

@@ -484,5 +484,84 @@ TEST(CompanionEntry, NoControlReachesTheTerminal) {
     }
 }
 
+// Every input name gives a phone book that ends in .fon and a prefix file of
+// the same base name beside it, inside the -o folder, or a refusal that says
+// why.
+TEST(CompanionEntry, OutputNamesKeepTogether) {
+    struct NameCase {
+        std::string input;
+        std::string folder;
+        std::string book;  // "" where the input is refused
+        std::string prefix;
+    };
+    const std::vector<NameCase> cases = {
+        {"vantel.dir", "books", "books/vantel.fon", "books/vantel.pre"},
+        {"a.b.dir", "books", "books/a.b.fon", "books/a.b.pre"},
+        {"name.with.dots.dir", "books", "books/name.wit.fon", "books/name.wit.pre"},
+        {"longdirectory.dir", "books", "books/longdire.fon", "books/longdire.pre"},
+        {"sub/x.dir", "books", "books/x.fon", "books/x.pre"},
+        {"sub/x.dir", "books/", "books/x.fon", "books/x.pre"},
+        {"sub/x.dir", "", "sub/x.fon", "sub/x.pre"},
+        {"plain", "books", "books/plain.fon", "books/plain.pre"},
+        {"sub/", "books", "", ""},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.input + " into " + c.folder);
+        FakePlatform platform = workspace();
+        platform.add_file(c.input, directory_20);
+        platform.add_directory("books/");
+        std::vector<std::string> arguments = {"convert", "--layout", "a", "--protocol", "x"};
+        if (!c.folder.empty()) arguments.insert(arguments.end(), {"-o", c.folder});
+        arguments.push_back(c.input);
+        const Result r = run(arguments, std::move(platform));
+        if (c.book.empty()) {
+            EXPECT_EQ(r.status, exit_failure);
+            EXPECT_NE(r.platform.standard_error.find("its name gives no phone book and prefix file of one base name"),
+                      std::string::npos)
+                << r.platform.standard_error;
+            continue;
+        }
+        EXPECT_EQ(r.status, exit_success) << r.platform.standard_error;
+        EXPECT_EQ(r.platform.files.count(c.book), 1u);
+        EXPECT_EQ(r.platform.files.count(c.prefix), 1u);
+    }
+    const Result piped = run({"convert", "--layout", "a", "--protocol", "x", "-"});
+    EXPECT_EQ(piped.status, exit_failure);
+    EXPECT_EQ(piped.platform.standard_error,
+              "vantel2lumaro: convert names its outputs after each directory: standard input (-) has no name for "
+              "them\n");
+    const Result to_stdout = run({"export", "-o", "-", "--all", "in.dir"});
+    EXPECT_EQ(to_stdout.status, exit_success);
+    EXPECT_EQ(to_stdout.platform.standard_output.substr(0, 9), "position,");
+    EXPECT_EQ(to_stdout.platform.files.count("-"), 0u);
+}
+
+// Where the system keeps names for its devices (Windows), such a name as an
+// input or an output is refused with the reason, and nothing opens it.
+TEST(CompanionEntry, DeviceNamesAreRefused) {
+    const auto run_with_devices = [](const std::vector<std::string>& arguments) {
+        FakePlatform platform = workspace();
+        platform.windows_devices = true;
+        platform.add_file("nul.dir", directory_20);  // what opening the device would read
+        platform.add_file("aux.csv", {});
+        return run(arguments, std::move(platform));
+    };
+    const Result what = run_with_devices({"what", "nul.dir"});
+    EXPECT_EQ(what.status, exit_failure);
+    EXPECT_EQ(what.platform.standard_error, "vantel2lumaro: nul.dir: is a device name on this system, no file\n");
+    const Result exported = run_with_devices({"export", "-o", "aux.csv", "--all", "in.dir"});
+    EXPECT_EQ(exported.status, exit_failure);
+    EXPECT_EQ(exported.platform.standard_error, "vantel2lumaro: aux.csv: is a device name on this system, no file\n");
+    const Result converted =
+        run_with_devices({"convert", "--layout", "a", "--protocol", "x", "-o", "books", "con.dir"});
+    EXPECT_EQ(converted.status, exit_failure);
+    for (const Result* r : {&what, &exported, &converted}) {
+        for (const test::Call& call : r->platform.calls) {
+            const bool opens = call.kind == CallKind::open || call.kind == CallKind::create;
+            EXPECT_FALSE(opens && is_windows_device_name(call.name)) << call;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace vantel2lumaro::companion

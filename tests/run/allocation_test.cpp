@@ -80,6 +80,7 @@ public:
     const char* error_reason() const override { return ""; }
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
+    bool names_a_device(const FileName&) const override { return false; }
 
     std::size_t reads = 0;
     std::size_t book_size() const { return book_.size(); }

@@ -142,5 +142,16 @@ TEST(MergeFileName, JoinsDriveDirectoryBaseAndExtension) {
     EXPECT_EQ(merge_file_name("", "a\\", "b", ".c", '/'), "a\\b.c");
 }
 
+TEST(FileNames, WindowsDeviceNames) {
+    for (const std::string_view name : {"NUL", "nul", "nul.csv", "Con", "aux.dir", "prn", "COM1", "com9.txt", "lpt3",
+                                        "C:\\books\\NUL.fon", "books/aux", "x:con", "nul .txt"}) {
+        EXPECT_TRUE(is_windows_device_name(name)) << name;
+    }
+    for (const std::string_view name :
+         {"null", "nul1", "com0", "com10", "lpt", "console.dir", "books/nulled.csv", "nul/book.fon", "", "a.nul"}) {
+        EXPECT_FALSE(is_windows_device_name(name)) << name;
+    }
+}
+
 }  // namespace
 }  // namespace vantel2lumaro

@@ -108,6 +108,11 @@ public:
 
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
+    bool names_a_device(const FileName& name) const override {
+        return windows_devices && is_windows_device_name(name.str());
+    }
+    // Whether names such as NUL name devices, as on Windows.
+    bool windows_devices = false;
 
 private:
     struct Handle {
