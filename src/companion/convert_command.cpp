@@ -92,24 +92,56 @@ std::optional<std::string> convert_one(const std::string& name, const ConvertOpt
             return fmt::format("{} is a device name on this system, no file", name_for_terminal(*output));
         }
     }
-    if (platform.exists(names.phone_book) || platform.exists(names.prefix_file)) {
+    const bool book_exists = platform.exists(names.phone_book);
+    const bool prefix_exists = platform.exists(names.prefix_file);
+    if (prefix_exists && !book_exists) {
+        return fmt::format("{} exists without its phone book {} (a run stopped between the two?); it is left as it is",
+                           name_for_terminal(names.prefix_file), name_for_terminal(names.phone_book));
+    }
+    if (book_exists || prefix_exists) {
         return fmt::format("{} or {} exists already", name_for_terminal(names.phone_book),
                            name_for_terminal(names.prefix_file));
     }
-    // The prefix file stays this run's until the phone book is written
-    // too: a failure or an interrupt takes both.
-    bool prefix_created = false;
-    bool book_created = false;
-    std::string failed_name = names.prefix_file;
-    std::optional<std::string> failure = write_created(platform, names.prefix_file, result.prefix_file, prefix_created);
-    if (!failure) {
-        failed_name = names.phone_book;
-        failure = write_created(platform, names.phone_book, result.phone_book, book_created);
+    // Both files are written whole under no name and flushed to the
+    // storage, then given their names, the prefix file first: under its name
+    // a file is complete or absent, whatever ends the run. The prefix file
+    // stays this run's until the phone book has its name too: a failure or
+    // an interrupt takes both; a kill in between leaves the prefix file
+    // alone, which the next run reports.
+    struct Output {
+        const std::string& name;
+        Bytes bytes;
+        std::optional<FileHandle> handle;
+        bool named = false;
+    };
+    std::array<Output, 2> outputs = {
+        {{names.prefix_file, result.prefix_file, std::nullopt}, {names.phone_book, result.phone_book, std::nullopt}}};
+    std::optional<std::string> failure;
+    const Output* failed = nullptr;
+    for (Output& output : outputs) {
+        if (!failure) failure = write_unnamed(platform, output.name, output.bytes, output.handle);
+        if (failure && failed == nullptr) failed = &output;
+    }
+    for (Output& output : outputs) {
+        if (failure) break;
+        output.named = platform.give_name(*output.handle);
+        if (!output.named) {
+            failure = platform.exists(output.name) ? std::string("exists already (another run?)")
+                                                   : "cannot be named" + with_reason(platform);
+            failed = &output;
+        }
+    }
+    for (Output& output : outputs) {
+        if (output.handle && !platform.close(*output.handle) && !failure && output.named) {
+            failure = "writing failed" + with_reason(platform);
+            failed = &output;
+        }
     }
     if (failure) {
-        if (book_created) platform.remove_created(names.phone_book);
-        if (prefix_created) platform.remove_created(names.prefix_file);
-        return fmt::format("{}: {}; neither {} nor {} is left", name_for_terminal(failed_name), *failure,
+        for (const Output& output : outputs) {
+            if (output.named) platform.remove_created(output.name);
+        }
+        return fmt::format("{}: {}; neither {} nor {} is left", name_for_terminal(failed->name), *failure,
                            name_for_terminal(names.phone_book), name_for_terminal(names.prefix_file));
     }
     platform.keep_created(names.phone_book);

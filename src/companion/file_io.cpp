@@ -77,6 +77,17 @@ std::optional<std::string> write_created(Platform& platform, const std::string& 
     return failure;
 }
 
+std::optional<std::string> write_unnamed(Platform& platform, const std::string& name, Bytes bytes,
+                                         std::optional<FileHandle>& handle) {
+    if (platform.names_a_device(name)) return std::string(device_name);
+    handle = platform.create_unnamed(name);
+    if (!handle) return "cannot be created" + with_reason(platform);
+    if (!platform.write_block(*handle, bytes) || !platform.sync(*handle)) {
+        return "writing failed" + with_reason(platform);
+    }
+    return std::nullopt;
+}
+
 bool write_new_file(Platform& platform, const std::string& name, Bytes bytes, Report& report) {
     if (platform.exists(name) && !platform.names_a_device(name)) {
         report.fail(name_for_terminal(name) + ": exists already; it is left as it is");

@@ -67,6 +67,12 @@ std::optional<std::string> write_created(Platform& platform, const std::string& 
 // never touched), flushed to the storage, and deleted again on any failure.
 bool write_new_file(Platform& platform, const std::string& name, Bytes bytes, Report& report);
 
+// Writes `bytes` to a new file without a name yet (create_unnamed), flushed
+// to the storage, left open in `handle` for give_name; why not, where it
+// failed.
+std::optional<std::string> write_unnamed(Platform& platform, const std::string& name, Bytes bytes,
+                                         std::optional<FileHandle>& handle);
+
 // ": REASON" for a message, from the platform's last failure, or "" where
 // the system gave none.
 std::string with_reason(const Platform& platform);

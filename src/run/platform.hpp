@@ -84,6 +84,17 @@ public:
     virtual void keep_created(const FileName& name) = 0;
     // Whether `name` is a folder (following a symbolic link).
     virtual bool is_folder(const FileName& name) = 0;
+    // A new file for writing that has no name yet, in the folder of `name`:
+    // it appears under `name` only through give_name, once it is whole, so
+    // that under its name a file is complete or absent even after a kill or
+    // a power cut. Where the file system cannot hold a file without a name,
+    // it has a temporary name beside `name` until then, which an interrupt
+    // deletes and a kill may leave behind.
+    virtual std::optional<FileHandle> create_unnamed(const FileName& name) = 0;
+    // Gives the file of create_unnamed the name it was made for; fails,
+    // touching nothing of another, when that name exists. From then on the
+    // file is this run's output under that name, as one of create_new is.
+    virtual bool give_name(FileHandle file) = 0;
 };
 
 class Platform : public Console, public FileSystem {

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <initializer_list>
 
@@ -27,6 +28,36 @@ constexpr std::array<int, 4> interrupting_signals = {SIGINT, SIGTERM, SIGHUP, SI
 // them; every change is made with the interrupting signals blocked, so the
 // handler never sees a slot half made.
 CreatedOutputs created_outputs;
+// The files of create_unnamed that have no name yet.
+UnnamedOutputs unnamed_outputs;
+
+UnnamedOutput* unnamed_output_of(FileHandle file) {
+    for (UnnamedOutput& unnamed : unnamed_outputs) {
+        if (unnamed.handle == file) return &unnamed;
+    }
+    return nullptr;
+}
+
+// Takes the first free slot for `name` as the output `file` with `identity`.
+// The caller holds the interrupting signals.
+bool register_output(std::string_view name, FileHandle file, const FileIdentity& identity) {
+    for (CreatedOutput& output : created_outputs) {
+        if (output.active != 0) continue;
+        if (!output.name.assign(FileName(name))) return false;
+        output.identity = identity;
+        output.handle = file;
+        output.active = 1;
+        return true;
+    }
+    return false;
+}
+
+CreatedOutput* created_output_open_as(FileHandle file) {
+    for (CreatedOutput& output : created_outputs) {
+        if (output.active != 0 && output.handle == file) return &output;
+    }
+    return nullptr;
+}
 
 // Makes a system call again for as long as a signal handler interrupts it
 // (it fails with EINTR), and returns what the last call returned. Every call
@@ -335,6 +366,17 @@ bool SystemPlatform::sync(FileHandle file) {
 }
 
 bool SystemPlatform::close(FileHandle file) {
+    // A file of create_unnamed that never got its name goes: one without a
+    // name goes by itself, a temporary name is deleted.
+    if (UnnamedOutput* const unnamed = unnamed_output_of(file); unnamed != nullptr && file >= 0) {
+        unnamed->handle = -1;
+        if (CreatedOutput* const output = created_output_open_as(file);
+            output != nullptr && unnamed->has_temporary_name) {
+            const InterruptsHeld held;
+            unlink_if_same(output->name.c_str(), output->identity);
+            output->active = 0;
+        }
+    }
     for (CreatedOutput& output : created_outputs) {
         if (output.handle == file) output.handle = -1;
     }
@@ -342,6 +384,98 @@ bool SystemPlatform::close(FileHandle file) {
     if (::close(file) == 0 || errno == EINTR) return true;
     last_error_ = errno;
     return false;
+}
+
+std::optional<FileHandle> SystemPlatform::create_unnamed(const FileName& name) {
+    UnnamedOutput* const unnamed = unnamed_output_of(-1);
+    if (unnamed == nullptr || !unnamed->final_name.assign(name)) {
+        last_error_ = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    const std::string_view path = unnamed->final_name.view();
+    const std::size_t slash = path.rfind('/');
+    const std::string_view folder_name =
+        slash == std::string_view::npos ? std::string_view(".") : path.substr(0, slash == 0 ? 1 : slash);
+#ifdef O_TMPFILE
+    const PathText folder{FileName(folder_name)};
+    const int fd = retry_on_interrupt([&] { return ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
+    if (fd >= 0) {
+        unnamed->handle = fd;
+        unnamed->has_temporary_name = false;
+        return fd;
+    }
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+        last_error_ = errno;
+        return std::nullopt;
+    }
+#else
+    (void)folder_name;
+#endif
+    // This file system holds no file without a name: a temporary one beside
+    // the final name, made as create_new makes a file, so that an interrupt
+    // deletes it.
+    std::array<char, max_path_bytes> temporary{};
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const int length =
+            std::snprintf(temporary.data(), temporary.size(), "%s.part%u", unnamed->final_name.c_str(), attempt);
+        if (length < 0 || static_cast<std::size_t>(length) >= temporary.size()) {
+            last_error_ = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        if (const std::optional<FileHandle> file =
+                create_new(FileName(std::string_view(temporary.data(), static_cast<std::size_t>(length))))) {
+            unnamed->handle = *file;
+            unnamed->has_temporary_name = true;
+            return file;
+        }
+        if (last_error_ != EEXIST) return std::nullopt;
+    }
+    return std::nullopt;
+}
+
+bool SystemPlatform::give_name(FileHandle file) {
+    UnnamedOutput* const unnamed = unnamed_output_of(file);
+    if (unnamed == nullptr || file < 0) {
+        last_error_ = EBADF;
+        return false;
+    }
+    const char* const final_name = unnamed->final_name.c_str();
+    // From the moment the name exists an interrupt must find it in its slot.
+    const InterruptsHeld held;
+    if (unnamed->has_temporary_name) {
+        CreatedOutput* const output = created_output_open_as(file);
+        // link, unlike rename, never replaces a file that has the name.
+        if (output == nullptr || ::link(output->name.c_str(), final_name) != 0) {
+            last_error_ = output == nullptr ? EBADF : errno;
+            return false;
+        }
+        // The slot names the file by its final name from now on, and the
+        // temporary name goes.
+        const PathText temporary = output->name;
+        output->name.assign(FileName(unnamed->final_name.view()));
+        ::unlink(temporary.c_str());
+    } else {
+        // A file without a name gets one through /proc, or where there is no
+        // /proc through the descriptor itself (which asks for a privilege).
+        std::array<char, 32> own{};
+        std::snprintf(own.data(), own.size(), "/proc/self/fd/%d", file);
+        int linked = ::linkat(AT_FDCWD, own.data(), AT_FDCWD, final_name, AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+            linked = ::linkat(file, "", AT_FDCWD, final_name, AT_EMPTY_PATH);
+        }
+        struct stat status {};
+        if (linked != 0 || ::fstat(file, &status) != 0) {
+            last_error_ = errno;
+            return false;
+        }
+        if (!register_output(unnamed->final_name.view(), file, identity_of(status))) {
+            ::unlink(final_name);
+            last_error_ = EMFILE;
+            return false;
+        }
+    }
+    unnamed->handle = -1;
+    return true;
 }
 
 bool SystemPlatform::is_folder(const FileName& name) {

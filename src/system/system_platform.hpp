@@ -82,6 +82,16 @@ struct CreatedOutput {
 inline constexpr std::size_t created_output_slots = 2;
 using CreatedOutputs = std::array<CreatedOutput, created_output_slots>;
 
+// A file of create_unnamed until it has its name: the name it is made for,
+// and the temporary one it has meanwhile where the file system holds no
+// file without a name.
+struct UnnamedOutput {
+    FileHandle handle = -1;
+    PathText final_name;
+    bool has_temporary_name = false;
+};
+using UnnamedOutputs = std::array<UnnamedOutput, created_output_slots>;
+
 // The slot that holds the output created under `name`, or nothing.
 inline CreatedOutput* created_output_named(CreatedOutputs& outputs, const FileName& name) {
     for (CreatedOutput& output : outputs) {
@@ -116,6 +126,8 @@ public:
     bool remove_created(const FileName& name) override;
     void keep_created(const FileName& name) override;
     bool is_folder(const FileName& name) override;
+    std::optional<FileHandle> create_unnamed(const FileName& name) override;
+    bool give_name(FileHandle file) override;
 
     char path_separator() const override;
     NameEncoding name_encoding() const override;

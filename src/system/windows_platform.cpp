@@ -320,6 +320,16 @@ bool SystemPlatform::close(FileHandle file) {
     return false;
 }
 
+// Windows names every file it makes: the file is made under its final name,
+// as create_new makes one, and a kill may leave it unfinished there.
+std::optional<FileHandle> SystemPlatform::create_unnamed(const FileName& name) {
+    return create_new(name);
+}
+
+bool SystemPlatform::give_name(FileHandle) {
+    return true;
+}
+
 bool SystemPlatform::is_folder(const FileName& name) {
     const DWORD attributes = ::GetFileAttributesW(wide(name).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;

@@ -563,5 +563,46 @@ TEST(CompanionEntry, DeviceNamesAreRefused) {
     }
 }
 
+// A batch killed outright (SIGKILL, a power cut) at any call leaves every
+// output under its final name complete or absent, never a part of one; a
+// prefix file left alone is told by the next run, which converts the rest.
+TEST(CompanionEntry, AKilledBatchLeavesNoPartOfAFile) {
+    const std::vector<std::string> arguments = {"convert", "--layout", "a",      "--protocol", "x",
+                                                "-o",      "books",    "in.dir", "old.dir",    "third.dir"};
+    FakePlatform start = workspace();
+    start.add_file("third.dir", directory_20);
+    const Result dry = run(arguments, start);
+    ASSERT_EQ(dry.status, exit_success);
+    std::size_t kills = 0;
+    for (std::size_t index = 0; index < dry.platform.calls.size(); ++index) {
+        SCOPED_TRACE("killed at call " + std::to_string(index) + ": " + dry.platform.calls[index].name);
+        FakePlatform platform = start;
+        platform.kill_at = index;
+        const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+        try {
+            (void)companion_main(test::OwnedCommandLine("vantel2lumaro", views), platform);
+            continue;  // a call after the last output: nothing to kill
+        } catch (const test::Killed&) {
+            ++kills;
+        }
+        for (const auto& [name, node] : platform.files) {
+            ASSERT_EQ(dry.platform.files.count(name), 1u) << name;
+            EXPECT_TRUE(node == dry.platform.files.at(name)) << name << " is a part of a file";
+        }
+        // The next run, on what is left.
+        FakePlatform after = start;
+        after.files = platform.files;
+        const Result next = run(arguments, after);
+        for (const std::string input : {"in", "old", "third"}) {
+            const bool book = next.platform.files.count("books/" + input + ".fon") == 1;
+            const bool prefix = next.platform.files.count("books/" + input + ".pre") == 1;
+            EXPECT_TRUE(book == prefix || next.platform.standard_error.find(
+                                              input + ".pre exists without its phone book") != std::string::npos)
+                << input;
+        }
+    }
+    EXPECT_GT(kills, 20u);
+}
+
 }  // namespace
 }  // namespace vantel2lumaro::companion

@@ -280,7 +280,8 @@ TEST(Companion, ConvertManyAsTheConvertersDo) {
               "vantel2lumaro: wrong.dir: not converted: 100 bytes is no dialing directory (23050 bytes for 2.0, 15050 "
               "for 1.1b)\n"
               "vantel2lumaro: again.dir: not converted: " +
-                  books + "again.fon or " + books + "again.pre exists already\n");
+                  books + "again.pre exists without its phone book " + books +
+                  "again.fon (a run stopped between the two?); it is left as it is\n");
 
     // The converters themselves give the same bytes.
     work.convert_with(programs_under_test[0], "vantel.dir", "direct", 'Z');

@@ -74,6 +74,8 @@ public:
     bool remove_created(const FileName&) override { return true; }
     void keep_created(const FileName&) override {}
     bool is_folder(const FileName&) override { return false; }
+    std::optional<FileHandle> create_unnamed(const FileName&) override { return std::nullopt; }
+    bool give_name(FileHandle) override { return false; }
     std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
     StreamWrite write_standard_output(std::string_view) override { return StreamWrite::written; }
     StreamWrite write_standard_error(std::string_view) override { return StreamWrite::written; }

@@ -149,7 +149,9 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
         }
         case CallKind::standard_output:
         case CallKind::standard_error:
-            break;  // the companion's streams: a converter never writes to them
+        case CallKind::create_unnamed:
+        case CallKind::give_name:
+            break;  // the companion's calls: a converter never makes them
     }
     return {};
 }

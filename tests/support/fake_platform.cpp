@@ -6,6 +6,7 @@ namespace vantel2lumaro::test {
 
 bool FakePlatform::record(CallKind kind, const std::string& name) {
     calls.push_back({kind, name});
+    if (kill_at && *kill_at == calls.size() - 1) throw Killed{};
     if (interrupt_at && *interrupt_at == calls.size() - 1) {
         for (const auto& [created, identity] : created_) {
             if (still_ours(created)) files.erase(created);
@@ -54,6 +55,28 @@ StreamWrite FakePlatform::write_standard_error(std::string_view bytes) {
     if (record(CallKind::standard_error, std::string(bytes))) return StreamWrite::failed;
     standard_error += bytes;
     return StreamWrite::written;
+}
+
+std::optional<FileHandle> FakePlatform::create_unnamed(const FileName& file_name) {
+    const std::string name = file_name.str();
+    if (record(CallKind::create_unnamed, name)) return std::nullopt;
+    handles_[next_handle_] = Handle{name, 0, true, {}};
+    return next_handle_++;
+}
+
+bool FakePlatform::give_name(FileHandle file) {
+    Handle& handle = handles_.at(file);
+    if (record(CallKind::give_name, handle.name)) return false;
+    if (files.count(handle.name) > 0) {
+        reason_ = "File exists";
+        return false;
+    }
+    files[handle.name] = Node{std::move(handle.pending), false};
+    identities_[handle.name] = next_identity_;
+    created_[handle.name] = next_identity_++;
+    handle.unnamed = false;
+    handle.pending.clear();
+    return true;
 }
 
 bool FakePlatform::is_folder(const FileName& file_name) {
@@ -130,6 +153,10 @@ bool FakePlatform::write_block(FileHandle file, Bytes bytes) {
     Handle& handle = handles_.at(file);
     if (record(CallKind::write, handle.name)) {
         return false;
+    }
+    if (handle.unnamed) {
+        handle.pending.insert(handle.pending.end(), bytes.begin(), bytes.end());
+        return true;
     }
     ByteVector& content = files.at(handle.name).bytes;
     content.insert(content.end(), bytes.begin(), bytes.end());

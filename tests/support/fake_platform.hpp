@@ -30,12 +30,18 @@ enum class CallKind {
     remove,
     standard_output,
     standard_error,
+    create_unnamed,
+    give_name,
 };
 
 // Thrown by the call at which a test delivers an interrupt, after the fake
 // has done what the system's interrupt handler does: delete every output
 // this run created that its name still names. The real process ends there.
 struct Interrupted {};
+
+// Thrown by the call at which a test kills the process outright (SIGKILL, a
+// power cut): nothing is cleaned up, and a file that has no name yet is gone.
+struct Killed {};
 
 struct Call {
     CallKind kind;
@@ -75,6 +81,8 @@ public:
     std::optional<std::size_t> fail_at;
     // The index in `calls` of the call at which an interrupt arrives.
     std::optional<std::size_t> interrupt_at;
+    // The index in `calls` of the call at which the process is killed.
+    std::optional<std::size_t> kill_at;
     // Runs before every read of console input, as another program might
     // act while the run waits at the menu.
     std::function<void(FakePlatform&)> while_waiting;
@@ -105,6 +113,8 @@ public:
     StreamWrite write_standard_error(std::string_view bytes) override;
     const char* error_reason() const override { return reason_.c_str(); }
     bool is_folder(const FileName& name) override;
+    std::optional<FileHandle> create_unnamed(const FileName& name) override;
+    bool give_name(FileHandle file) override;
 
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
@@ -118,6 +128,10 @@ private:
     struct Handle {
         std::string name;
         std::size_t position = 0;
+        // A file of create_unnamed before give_name: its bytes, and the name
+        // it is made for.
+        bool unnamed = false;
+        ByteVector pending = {};
     };
 
     // Records the call and tells whether it is the one to fail; throws
