@@ -219,6 +219,10 @@ StreamWrite write_to_standard_stream(int stream, const char* data, std::size_t s
     return StreamWrite::written;
 }
 
+StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error) {
+    return write_to_standard_stream(stream, text.data(), text.size(), error);
+}
+
 std::optional<Byte> read_standard_input() {
     Byte byte = 0;
     for (;;) {

@@ -29,11 +29,11 @@ void SystemPlatform::flush() {
 }
 
 StreamWrite SystemPlatform::write_standard_output(std::string_view bytes) {
-    return write_to_standard_stream(standard_output_stream, bytes.data(), bytes.size(), last_error_);
+    return write_text_to_standard_stream(standard_output_stream, bytes, last_error_);
 }
 
 StreamWrite SystemPlatform::write_standard_error(std::string_view bytes) {
-    return write_to_standard_stream(standard_error_stream, bytes.data(), bytes.size(), last_error_);
+    return write_text_to_standard_stream(standard_error_stream, bytes, last_error_);
 }
 
 // Whatever was written before is visible while the program waits.

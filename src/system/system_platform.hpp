@@ -151,6 +151,10 @@ private:
 inline constexpr int standard_output_stream = 1;
 inline constexpr int standard_error_stream = 2;
 StreamWrite write_to_standard_stream(int stream, const char* data, std::size_t size, int& error);
+// The companion's text (UTF-8) to a standard stream: as it is, except to a
+// Windows console, which gets it as UTF-16, so that it shows right whatever
+// the console's code page.
+StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error);
 std::optional<Byte> read_standard_input();
 
 // Sets up the process before the run: the standard streams, and the signals

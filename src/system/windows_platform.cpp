@@ -180,6 +180,27 @@ StreamWrite write_to_standard_stream(int stream, const char* data, std::size_t s
     return StreamWrite::written;
 }
 
+StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error) {
+    const HANDLE console = os_handle(stream);
+    DWORD mode = 0;
+    if (text.empty() || stream_was_closed[static_cast<std::size_t>(stream)] || !::GetConsoleMode(console, &mode)) {
+        return write_to_standard_stream(stream, text.data(), text.size(), error);
+    }
+    // The whole text in one call, so that no character is split between two.
+    const std::u16string wide_text = utf16_from_wtf8(text);
+    std::size_t done = 0;
+    while (done < wide_text.size()) {
+        DWORD written = 0;
+        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(wide_text.size() - done, 1u << 20));
+        if (!::WriteConsoleW(console, wide_text.data() + done, size, &written, nullptr) || written == 0) {
+            error = EIO;
+            return StreamWrite::failed;
+        }
+        done += written;
+    }
+    return StreamWrite::written;
+}
+
 std::optional<Byte> read_standard_input() {
     Byte byte = 0;
     if (::_read(standard_input, &byte, 1) == 1) {
