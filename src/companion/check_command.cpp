@@ -114,6 +114,7 @@ void run_check(const CheckOptions& options, Session& session) {
         report.fail(result.error);
         return;
     }
+    if (options.json) report.set_data();
     if (!options.quiet) report.print(options.json ? json_of(result, options, named.program) : result.report);
     if (result.outcome == CheckResult::Outcome::different) report.raise_status(exit_difference);
 }

@@ -85,7 +85,8 @@ int companion_main(const CommandLine& command_line, Platform& platform) {
         Report parser(platform);
         parser.print(out.str());
         const int status = parser.finish();
-        if (!err.str().empty()) (void)platform.write_standard_error(err.str());
+        if (!err.str().empty())
+            (void)platform.write_standard_error(with_line_ends(err.str(), platform.text_line_end()));
         return code == 0 ? status : exit_failure;
     }
     return report.finish();

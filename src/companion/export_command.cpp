@@ -59,6 +59,7 @@ void run_export(const ExportOptions& options, Session& session) {
     }
     // "-" is standard output, as it is standard input where a file is read.
     if (options.output.empty() || options.output == "-") {
+        session.report.set_data();
         // On a terminal the data is shown, not written: nothing in it may act
         // on the terminal.
         session.report.print(session.platform.terminal_width() ? lines_for_terminal(text) : text);

@@ -29,6 +29,7 @@ void run_preview(const PreviewOptions& options, Session& session) {
     if (!version) return;
     const PhoneBookLayout layout = layout_named(options.layout);
     const Encoding encoding = encoding_named_or_default(options.encoding);
+    if (options.json) session.report.set_data();
     session.report.print(options.json
                              ? preview_conversion_json(file->name, file->bytes, *version, layout, encoding)
                              : preview_conversion(file->name, file->bytes, *version, layout, encoding, options.glyphs));

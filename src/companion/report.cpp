@@ -4,6 +4,23 @@
 
 namespace vantel2lumaro::companion {
 
+std::string with_line_ends(std::string_view text, std::string_view line_end) {
+    if (line_end == "\n") return std::string(text);
+    std::string out;
+    for (const char c : text) {
+        if (c == '\n') {
+            out += line_end;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+void Report::print(std::string_view text) {
+    out_ += data_ ? std::string(text) : with_line_ends(text, console_.text_line_end());
+}
+
 void Report::fail(std::string_view message) {
     err_ += "vantel2lumaro: ";
     err_ += message;
@@ -44,7 +61,7 @@ int Report::finish() {
         }
     }
     // Nothing is left to tell of an error output that fails too.
-    if (!err_.empty()) (void)console_.write_standard_error(err_);
+    if (!err_.empty()) (void)console_.write_standard_error(with_line_ends(err_, console_.text_line_end()));
     err_.clear();
     return status_;
 }

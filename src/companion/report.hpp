@@ -14,6 +14,9 @@ inline constexpr int exit_success = 0;
 inline constexpr int exit_difference = 1;  // `check` found the files differ
 inline constexpr int exit_failure = 2;     // bad usage, or a file that cannot be read, recognised or written
 
+// The text with its line ends ("\n") as `line_end`.
+std::string with_line_ends(std::string_view text, std::string_view line_end);
+
 class Report {
 public:
     // What standard output is to a command: its product (a table, an
@@ -24,9 +27,13 @@ public:
     explicit Report(Console& console) : console_(console) {}
 
     void set_output(Output output) { output_ = output; }
+    // What is printed from now on is data whose line ends are its format's
+    // own (an export, JSON), not text, whose lines end as the system ends
+    // them.
+    void set_data() { data_ = true; }
 
     // Text for standard output.
-    void print(std::string_view text) { out_ += text; }
+    void print(std::string_view text);
     // An error, shown as "vantel2lumaro: MESSAGE"; the status becomes a
     // failure.
     void fail(std::string_view message);
@@ -49,6 +56,7 @@ public:
 private:
     Console& console_;
     Output output_ = Output::product;
+    bool data_ = false;
     std::string out_;
     std::string err_;
     int status_ = exit_success;

@@ -40,6 +40,7 @@ void run_what(const WhatOptions& options, Session& session) {
             session.report.print(fmt::format("{}: {} ({})\n", name_for_terminal(name), info.name, info.description));
         }
     }
+    if (options.json) session.report.set_data();
     if (options.json) session.report.print(files.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 

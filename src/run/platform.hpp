@@ -42,6 +42,9 @@ public:
     // these two write the bytes as they are and say what became of them.
     virtual StreamWrite write_standard_output(std::string_view bytes) = 0;
     virtual StreamWrite write_standard_error(std::string_view bytes) = 0;
+    // How a line of text ends on this system ("\n", or "\r\n" on Windows),
+    // for the companion's text; its exports keep their formats' own.
+    virtual std::string_view text_line_end() const = 0;
     // The system's reason for the last call of this platform that failed,
     // such as "No such file or directory"; "" where it gave none.
     virtual const char* error_reason() const = 0;

@@ -223,6 +223,10 @@ StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int
     return write_to_standard_stream(stream, text.data(), text.size(), error);
 }
 
+std::string_view SystemPlatform::text_line_end() const {
+    return "\n";
+}
+
 std::optional<Byte> read_standard_input() {
     Byte byte = 0;
     for (;;) {

@@ -114,6 +114,7 @@ public:
     StreamWrite write_standard_output(std::string_view bytes) override;
     StreamWrite write_standard_error(std::string_view bytes) override;
     const char* error_reason() const override;
+    std::string_view text_line_end() const override;
 
     bool exists(const FileName& name) override;
     std::optional<FileHandle> create_new(const FileName& name) override;

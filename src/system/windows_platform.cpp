@@ -157,6 +157,16 @@ CreatedOutput* created_output_open_as(FileHandle file) {
     return nullptr;
 }
 
+// The files of create_unnamed that have no name yet.
+UnnamedOutputs unnamed_outputs;
+
+UnnamedOutput* unnamed_output_of(FileHandle file) {
+    for (UnnamedOutput& unnamed : unnamed_outputs) {
+        if (unnamed.handle == file) return &unnamed;
+    }
+    return nullptr;
+}
+
 bool is_console(int fd) {
     DWORD mode = 0;
     return ::GetConsoleMode(os_handle(fd), &mode) != 0;
@@ -199,6 +209,12 @@ StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int
         done += written;
     }
     return StreamWrite::written;
+}
+
+// Text in a file or a pipe ends its lines as Windows' text files do; on a
+// console the line ends are only moves of the cursor.
+std::string_view SystemPlatform::text_line_end() const {
+    return "\r\n";
 }
 
 std::optional<Byte> read_standard_input() {
@@ -333,6 +349,18 @@ bool SystemPlatform::sync(FileHandle file) {
 
 bool SystemPlatform::close(FileHandle file) {
     const OutputsLocked locked;
+    // A file of create_unnamed that never got its name goes, with its
+    // temporary name.
+    if (UnnamedOutput* const unnamed = file < 0 ? nullptr : unnamed_output_of(file)) {
+        unnamed->handle = -1;
+        if (CreatedOutput* const output = created_output_open_as(file)) {
+            output->handle = -1;
+            ::_close(file);
+            delete_if_same(output->name.view(), output->identity);
+            output->active = 0;
+            return true;
+        }
+    }
     if (CreatedOutput* output = created_output_open_as(file)) {
         output->handle = -1;
     }
@@ -341,13 +369,97 @@ bool SystemPlatform::close(FileHandle file) {
     return false;
 }
 
-// Windows names every file it makes: the file is made under its final name,
-// as create_new makes one, and a kill may leave it unfinished there.
+// Windows holds no file without a name: the file is made under a temporary
+// name beside its final one, opened with the right to rename it, and given
+// the final name by a rename that never replaces a file.
 std::optional<FileHandle> SystemPlatform::create_unnamed(const FileName& name) {
-    return create_new(name);
+    const OutputsLocked locked;
+    UnnamedOutput* const unnamed = unnamed_output_of(-1);
+    if (unnamed == nullptr || !unnamed->final_name.assign(name)) {
+        last_error_ = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        const std::string temporary = std::string(unnamed->final_name.view()) + ".part" + std::to_string(attempt);
+        CreatedOutput* slot = nullptr;
+        for (CreatedOutput& output : created_outputs) {
+            if (output.active == 0) slot = &output;
+        }
+        if (slot == nullptr || !slot->name.assign(FileName(std::string_view(temporary)))) {
+            last_error_ = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        const HANDLE handle = ::CreateFileW(wide(std::string_view(temporary)).c_str(), GENERIC_WRITE | DELETE,
+                                            FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (handle == INVALID_HANDLE_VALUE) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
+            last_error_ = error == ERROR_ACCESS_DENIED ? EACCES : error == ERROR_PATH_NOT_FOUND ? ENOENT : EIO;
+            return std::nullopt;
+        }
+        const std::optional<FileIdentity> identity = identity_of(handle);
+        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+        if (!identity || fd < 0) {
+            if (fd >= 0) {
+                ::_close(fd);
+            } else {
+                ::CloseHandle(handle);
+            }
+            ::DeleteFileW(wide(std::string_view(temporary)).c_str());
+            last_error_ = EIO;
+            return std::nullopt;
+        }
+        slot->identity = *identity;
+        slot->handle = fd;
+        slot->active = 1;
+        unnamed->handle = fd;
+        unnamed->has_temporary_name = true;
+        return fd;
+    }
+    last_error_ = EEXIST;
+    return std::nullopt;
 }
 
-bool SystemPlatform::give_name(FileHandle) {
+bool SystemPlatform::give_name(FileHandle file) {
+    const OutputsLocked locked;
+    UnnamedOutput* const unnamed = unnamed_output_of(file);
+    CreatedOutput* const output = file < 0 ? nullptr : created_output_open_as(file);
+    if (unnamed == nullptr || output == nullptr) {
+        last_error_ = EBADF;
+        return false;
+    }
+    // The rename takes the system's own form of a whole path ("\\??\\C:\\..."),
+    // which no folder or drive of the process changes.
+    const std::string_view final_name = unnamed->final_name.view();
+    const std::wstring wide_final = wide(final_name);
+    const DWORD full_size = ::GetFullPathNameW(wide_final.c_str(), 0, nullptr, nullptr);
+    std::wstring full(full_size, L'\0');
+    const DWORD full_length =
+        full_size == 0 ? 0 : ::GetFullPathNameW(wide_final.c_str(), full_size, full.data(), nullptr);
+    if (full_length == 0 || full_length >= full_size) {
+        last_error_ = ENAMETOOLONG;
+        return false;
+    }
+    full.resize(full_length);
+    // A long-path name (\\?\C:\...) is one already, a share (\\server\...)
+    // is one under UNC.
+    const std::wstring base = full.rfind(L"\\\\?\\", 0) == 0 ? L"\\??\\" + full.substr(4)
+                              : full.rfind(L"\\\\", 0) == 0  ? L"\\??\\UNC\\" + full.substr(2)
+                                                             : L"\\??\\" + full;
+    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + base.size() * sizeof(wchar_t));
+    auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(base.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, base.data(), base.size() * sizeof(wchar_t));
+    if (!::SetFileInformationByHandle(os_handle(file), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+        const DWORD error = ::GetLastError();
+        last_error_ = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EIO;
+        return false;
+    }
+    // The slot names the file by its final name from now on.
+    output->name.assign(FileName(final_name));
+    unnamed->handle = -1;
     return true;
 }
 

@@ -604,5 +604,37 @@ TEST(CompanionEntry, AKilledBatchLeavesNoPartOfAFile) {
     EXPECT_GT(kills, 20u);
 }
 
+// Where text lines end in CR LF (Windows), the companion's text does too,
+// its errors included; an export keeps its format's own line ends.
+TEST(CompanionEntry, TextLinesEndAsTheSystemEndsThem) {
+    const auto run_on_windows = [](const std::vector<std::string>& arguments) {
+        FakePlatform platform = workspace();
+        platform.line_end = "\r\n";
+        return run(arguments, std::move(platform));
+    };
+    const auto every_line_ends_in_cr_lf = [](const std::string& text) {
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) return false;
+            if (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) return false;
+        }
+        return !text.empty();
+    };
+    for (const std::vector<std::string>& arguments : std::vector<std::vector<std::string>>{
+             {"what", "in.dir", "odd.bin"}, {"show", "in.dir"}, {"preview", "in.dir"}, {"--help"}}) {
+        SCOPED_TRACE(arguments[0]);
+        const Result r = run_on_windows(arguments);
+        EXPECT_TRUE(every_line_ends_in_cr_lf(r.platform.standard_output)) << r.platform.standard_output;
+        if (!r.platform.standard_error.empty()) {
+            EXPECT_TRUE(every_line_ends_in_cr_lf(r.platform.standard_error));
+        }
+    }
+    const Result csv = run_on_windows({"export", "in.dir"});
+    EXPECT_EQ(csv.platform.standard_output, run({"export", "in.dir"}).platform.standard_output);
+    const Result json = run_on_windows({"export", "--format", "json", "in.dir"});
+    EXPECT_EQ(json.platform.standard_output.find('\r'), std::string::npos);
+    const Result json_preview = run_on_windows({"preview", "--json", "in.dir"});
+    EXPECT_EQ(json_preview.platform.standard_output.find('\r'), std::string::npos);
+}
+
 }  // namespace
 }  // namespace vantel2lumaro::companion

@@ -44,18 +44,37 @@ private:
     TempDir dir_;
 };
 
+// The companion's text as a POSIX system ends its lines: the Windows
+// programs end them in CR LF, checked here and then made LF, so that one
+// expected text serves both.
+std::string as_posix_text(const std::string& text) {
+    if (!windows_programs) return text;
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n') {
+            EXPECT_TRUE(i > 0 && text[i - 1] == '\r') << "a line without CR LF at " << i;
+        }
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        out += text[i];
+    }
+    return out;
+}
+
 // Runs the companion in `dir`: the result, and a check that nothing in the
-// folder changed but `new_entries`.
+// folder changed but `new_entries`. Standard output is text unless `data`
+// (an export, with its format's own line ends); standard error always is.
 ProcessResult companion(const std::vector<std::string>& arguments, const fs::path& dir,
-                        const Snapshot& new_entries = {}, const std::string& input = "") {
+                        const Snapshot& new_entries = {}, const std::string& input = "", bool data = false) {
     const Snapshot before = snapshot(dir);
     RunOptions options;
     options.input = input;
     options.runner = program_runner;
-    const ProcessResult r = run_process(companion_path, arguments, dir, options);
+    ProcessResult r = run_process(companion_path, arguments, dir, options);
     Snapshot expected = before;
     for (const auto& [name, entry] : new_entries) expected[name] = entry;
     EXPECT_TRUE(snapshot(dir) == expected) << "the files after the run differ from those expected";
+    if (!data) r.out = as_posix_text(r.out);
+    r.err = as_posix_text(r.err);
     return r;
 }
 
@@ -87,7 +106,8 @@ TEST(Companion, OutputOnTheSamples) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.golden_file);
-        const ProcessResult r = companion(c.arguments, work.path());
+        const bool data = c.arguments[0] == "export";
+        const ProcessResult r = companion(c.arguments, work.path(), {}, "", data);
         EXPECT_EQ(r.status, 0) << r.err;
         EXPECT_EQ(r.err, "");
         EXPECT_TRUE(r.out == read_file(golden / c.golden_file)) << r.out;
@@ -347,7 +367,8 @@ TEST(Companion, CsvReadBackByAnIndependentReader) {
 
     // On the terminal the same texts come escaped: no control character
     // reaches it.
-    const ProcessResult shown = run_process(companion_path, {"show", "in.dir"}, dir.path(), export_options);
+    ProcessResult shown = run_process(companion_path, {"show", "in.dir"}, dir.path(), export_options);
+    shown.out = as_posix_text(shown.out);
     EXPECT_NE(shown.out.find("\\x1b[31m\u2554\u2550\u2557"), std::string::npos) << shown.out;
     EXPECT_NE(shown.out.find("555\\x0d\\x0a0100"), std::string::npos) << shown.out;
     EXPECT_EQ(shown.out.find('\x1b'), std::string::npos);
@@ -444,7 +465,7 @@ TEST(Companion, ManualPageMatchesTheHelp) {
         EXPECT_NE(plain.find(".B vantel2lumaro " + command), std::string::npos);
         EXPECT_NE(plain.find(".B " + command + "\n"), std::string::npos);
         const ProcessResult help = run_process(companion_path, {command, "--help"}, dir.path(), options);
-        std::istringstream lines(help.out);
+        std::istringstream lines(as_posix_text(help.out));
         for (std::string line; std::getline(lines, line);) {
             const std::size_t dash = line.find_first_not_of(' ');
             if (dash == std::string::npos || line[dash] != '-' || dash == 0) continue;

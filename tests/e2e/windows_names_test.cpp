@@ -136,5 +136,38 @@ TEST(WindowsNames, NamesThatDifferOnlyInCase) {
     }
 }
 
+// The companion on Windows: a device name is refused as an input and as an
+// output, a name from a drive's root is a file, not an option, a bare drive
+// letter is that drive's current folder, and convert leaves no temporary
+// file beside its outputs.
+TEST(WindowsNames, TheCompanionOnWindows) {
+    SKIP_UNLESS_WINDOWS_PROGRAMS();
+    TempDir dir;
+    write_file(dir.path() / "in.dir", to_string(directory));
+    RunOptions options;
+    options.runner = program_runner;
+    const ProcessResult what = run_process(companion_path, {"what", "nul.dir", "AUX"}, dir.path(), options);
+    EXPECT_EQ(what.status, 2);
+    EXPECT_EQ(what.err,
+              "vantel2lumaro: nul.dir: is a device name on this system, no file\r\n"
+              "vantel2lumaro: AUX: is a device name on this system, no file\r\n");
+    const ProcessResult exported =
+        run_process(companion_path, {"export", "-o", "nul.csv", "in.dir"}, dir.path(), options);
+    EXPECT_EQ(exported.status, 2);
+    EXPECT_EQ(exported.err, "vantel2lumaro: nul.csv: is a device name on this system, no file\r\n");
+    const ProcessResult rooted = run_process(companion_path, {"what", "/no/such.dir"}, dir.path(), options);
+    EXPECT_EQ(rooted.status, 2);
+    EXPECT_EQ(rooted.err.find("required"), std::string::npos) << rooted.err;
+    EXPECT_NE(rooted.err.find("/no/such.dir: cannot be read"), std::string::npos) << rooted.err;
+
+    const WineDrive drive(dir.path());
+    const ProcessResult converted = run_process(
+        companion_path, {"convert", "--layout", "a", "--protocol", "x", "-o", drive.letter() + ":", "in.dir"},
+        dir.path(), options);
+    EXPECT_EQ(converted.status, 0) << converted.err;
+    EXPECT_EQ(snapshot(dir.path()),
+              (Snapshot{{"in.dir", file_entry(to_string(directory))}, {"in.fon", book}, {"in.pre", prefix}}));
+}
+
 }  // namespace
 }  // namespace vantel2lumaro::test

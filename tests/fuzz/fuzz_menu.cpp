@@ -23,6 +23,7 @@ public:
     StreamWrite write_standard_output(std::string_view) override { return StreamWrite::written; }
     StreamWrite write_standard_error(std::string_view) override { return StreamWrite::written; }
     const char* error_reason() const override { return ""; }
+    std::string_view text_line_end() const override { return "\n"; }
     std::optional<Byte> read_char() override {
         ++reads;
         if (position_ >= input_.size()) return std::nullopt;

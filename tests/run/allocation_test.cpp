@@ -80,6 +80,7 @@ public:
     StreamWrite write_standard_output(std::string_view) override { return StreamWrite::written; }
     StreamWrite write_standard_error(std::string_view) override { return StreamWrite::written; }
     const char* error_reason() const override { return ""; }
+    std::string_view text_line_end() const override { return "\n"; }
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
     bool names_a_device(const FileName&) const override { return false; }

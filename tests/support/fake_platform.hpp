@@ -112,6 +112,9 @@ public:
     StreamWrite write_standard_output(std::string_view bytes) override;
     StreamWrite write_standard_error(std::string_view bytes) override;
     const char* error_reason() const override { return reason_.c_str(); }
+    std::string_view text_line_end() const override { return line_end; }
+    // How text lines end, as on the system it plays.
+    std::string line_end = "\n";
     bool is_folder(const FileName& name) override;
     std::optional<FileHandle> create_unnamed(const FileName& name) override;
     bool give_name(FileHandle file) override;
