@@ -12,7 +12,9 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
+#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,6 +25,7 @@
 #include "companion/preview.hpp"
 #include "companion/records.hpp"
 #include "companion/show.hpp"
+#include "formats/utf8.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/messages.hpp"
 #include "run/run.hpp"
@@ -60,10 +63,6 @@ std::string version_text(EntryVersion version) {
     return std::string(variant_for(version, PhoneBookLayout::a).variant.version_text);
 }
 
-const NamedVariant& named_variant(EntryVersion version, const std::string& layout) {
-    return variant_for(version, companion::layout_named(layout));
-}
-
 // A converter's message with its values in place, as the converter prints
 // it, without the line end.
 std::string converter_message(std::string_view text, const std::vector<std::string>& values) {
@@ -75,127 +74,245 @@ std::string converter_message(std::string_view text, const std::vector<std::stri
     return out;
 }
 
+// A call's argument that is not what the call takes; the call answers with
+// an error value that names it, never with an exception, which would reach
+// the page as a bare number.
+struct BadArgument {
+    std::string message;
+};
+
+std::vector<Byte> file_argument(const emscripten::val& file) {
+    if (!file.instanceof (emscripten::val::global("Uint8Array"))) {
+        throw BadArgument{"file: the file's bytes are needed, as a Uint8Array"};
+    }
+    return bytes_of(file);
+}
+
+// A text from the page as UTF-8. JavaScript's strings are UTF-16 and may
+// hold a lone surrogate, which becomes U+FFFD, taking nothing after it.
+std::string text_argument(const emscripten::val& text, std::string_view what) {
+    if (!text.isString()) throw BadArgument{std::string(what) + ": a text is needed"};
+    const auto length = text["length"].as<unsigned>();
+    std::string out;
+    for (unsigned i = 0; i < length; ++i) {
+        char32_t c = text.call<unsigned>("charCodeAt", i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
+            const char32_t low = text.call<unsigned>("charCodeAt", i + 1);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                ++i;
+            }
+        }
+        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+        append_utf8(out, c);
+    }
+    return out;
+}
+
+EntryVersion version_argument(const emscripten::val& version) {
+    const std::string text = text_argument(version, "version");
+    const std::optional<EntryVersion> source = version_named(text);
+    if (!source) throw BadArgument{"version: \"" + text + "\" is no directory version (2.0 or 1.1b)"};
+    return *source;
+}
+
+PhoneBookLayout layout_argument(const emscripten::val& layout) {
+    const std::string text = text_argument(layout, "layout");
+    if (text != "a" && text != "b") throw BadArgument{"layout: \"" + text + "\" is no phone-book layout (a or b)"};
+    return companion::layout_named(text);
+}
+
+companion::Encoding encoding_argument(const emscripten::val& encoding) {
+    const std::string text = text_argument(encoding, "encoding");
+    const std::optional<companion::Encoding> named = companion::encoding_named(text);
+    if (!named) throw BadArgument{"encoding: \"" + text + "\" is no code page (cp437, cp850 or raw)"};
+    return *named;
+}
+
+// Runs `body`, and turns whatever it throws into an error value.
+template <typename Body>
+std::string guarded(Body body) {
+    try {
+        return body();
+    } catch (const BadArgument& bad) {
+        return error(bad.message);
+    } catch (const std::bad_alloc&) {
+        return error("out of memory: the file is too large for this page");
+    } catch (const std::exception& failure) {
+        return error(failure.what());
+    }
+}
+
 }  // namespace
 
 // What a loaded file is, for the page: {"kind", "version", "short",
 // "message"}, with no kind and the version "" when the file is short and its
 // version must be chosen; or {"error"} for a file that no converter reads.
-std::string describe_file(const emscripten::val& file, const std::string& name) {
-    const std::vector<Byte> bytes = bytes_of(file);
-    const std::string shown = companion::name_for_terminal(name);
-    const std::optional<FileKind> kind = companion::recognise(bytes);
-    if (kind && companion::is_directory(*kind)) {
-        return dump(Json{
-            {"kind", std::string(companion::info_of(*kind).name)},
-            {"version", version_text(companion::version_of(*kind))},
-            {"short", false},
-            {"message", fmt::format("{}: {}, {} bytes.", shown, companion::info_of(*kind).description, bytes.size())},
-        });
-    }
-    if (companion::may_be_short_directory(bytes.size())) {
-        return dump(Json{
-            {"kind", nullptr},
-            {"version", ""},
-            {"short", true},
-            {"message", fmt::format("{} has {} bytes, less than a full directory ({}). Choose the version to read it "
-                                    "as: what it lacks is converted as empty entries.",
-                                    shown, bytes.size(), companion::directory_sizes())},
-        });
-    }
-    return error(fmt::format("{}: {} bytes is no Vantel dialing directory ({}).", shown, bytes.size(),
-                             companion::directory_sizes()));
+std::string describe_file(const emscripten::val& file, const emscripten::val& name) {
+    return guarded([&] {
+        const std::vector<Byte> bytes = file_argument(file);
+        const std::string shown = companion::name_for_terminal(text_argument(name, "name"));
+        const std::optional<FileKind> kind = companion::recognise(bytes);
+        if (kind && companion::is_directory(*kind)) {
+            return dump(Json{
+                {"kind", std::string(companion::info_of(*kind).name)},
+                {"version", version_text(companion::version_of(*kind))},
+                {"short", false},
+                {"message",
+                 fmt::format("{}: {}, {} bytes.", shown, companion::info_of(*kind).description, bytes.size())},
+            });
+        }
+        if (companion::may_be_short_directory(bytes.size())) {
+            return dump(Json{
+                {"kind", nullptr},
+                {"version", ""},
+                {"short", true},
+                {"message", fmt::format("{} has {} bytes, less than a full directory ({}). Choose the version to read "
+                                        "it as: what it lacks is converted as empty entries.",
+                                        shown, bytes.size(), companion::directory_sizes())},
+            });
+        }
+        return error(fmt::format("{}: {} bytes is no Vantel dialing directory ({}).", shown, bytes.size(),
+                                 companion::directory_sizes()));
+    });
+}
+
+// A file the page could not read at all, in the same words.
+std::string unreadable_file(const emscripten::val& name, const emscripten::val& reason) {
+    return guarded([&] {
+        return error(fmt::format("{}: cannot be read: {}", companion::name_for_terminal(text_argument(name, "name")),
+                                 companion::name_for_terminal(text_argument(reason, "reason"))));
+    });
 }
 
 // The directory as `vantel2lumaro show` lists it: the header strings, then
 // the used entries under the same columns, every cell safe to show.
-std::string entries_table(const emscripten::val& file, const std::string& version, const std::string& encoding) {
-    const std::optional<EntryVersion> source = version_named(version);
-    if (!source) return error("no such directory version: " + version);
-    const std::vector<Byte> bytes = bytes_of(file);
-    const companion::Document document = companion::read_document(bytes, companion::directory_kind(*source),
-                                                                  companion::encoding_named_or_default(encoding));
-    const companion::EntryTable table = companion::entry_table(document, false, false);
-    Json header = Json::array();
-    for (const std::string& text : document.header) header.push_back(companion::for_terminal(text));
-    return dump(Json{{"header", header}, {"headings", table.headings}, {"rows", table.rows}});
+std::string entries_table(const emscripten::val& file, const emscripten::val& version,
+                          const emscripten::val& encoding) {
+    return guarded([&] {
+        const EntryVersion source = version_argument(version);
+        const companion::Encoding code_page = encoding_argument(encoding);
+        const std::vector<Byte> bytes = file_argument(file);
+        const companion::Document document =
+            companion::read_document(bytes, companion::directory_kind(source), code_page);
+        const companion::EntryTable table = companion::entry_table(document, false, false);
+        Json header = Json::array();
+        for (const std::string& text : document.header)
+            header.push_back(companion::for_terminal(text, false, code_page));
+        return dump(Json{{"header", header}, {"headings", table.headings}, {"rows", table.rows}});
+    });
 }
 
 // What the conversion will change, as `vantel2lumaro preview` says it.
-std::string preview_text(const emscripten::val& file, const std::string& name, const std::string& version,
-                         const std::string& layout, const std::string& encoding) {
-    const std::optional<EntryVersion> source = version_named(version);
-    if (!source) return error("no such directory version: " + version);
-    const std::vector<Byte> bytes = bytes_of(file);
-    return dump(Json{
-        {"program", std::string(named_variant(*source, layout).program)},
-        {"text", companion::preview_conversion(name, bytes, *source, companion::layout_named(layout),
-                                               companion::encoding_named_or_default(encoding), false)},
+std::string preview_text(const emscripten::val& file, const emscripten::val& name, const emscripten::val& version,
+                         const emscripten::val& layout, const emscripten::val& encoding) {
+    return guarded([&] {
+        const EntryVersion source = version_argument(version);
+        const PhoneBookLayout target = layout_argument(layout);
+        const companion::Encoding code_page = encoding_argument(encoding);
+        const std::vector<Byte> bytes = file_argument(file);
+        return dump(Json{
+            {"program", std::string(variant_for(source, target).program)},
+            {"text",
+             companion::preview_conversion(text_argument(name, "name"), bytes, source, target, code_page, false)},
+        });
     });
 }
 
 // The letters the matching converter's menu offers as the default, with
 // their lines as the menu shows them.
-std::string menu_json(const std::string& version, const std::string& layout) {
-    const std::optional<EntryVersion> source = version_named(version);
-    if (!source) return error("no such directory version: " + version);
-    const NamedVariant& named = named_variant(*source, layout);
-    Json letters = Json::array();
-    for (const MenuLine& line : menu_lines) {
-        if (!can_be_default_protocol(named.variant.menu_list, line.letter)) continue;
-        std::string text;
-        for_each_piece(line, [&](std::string_view piece) { text += piece; });
-        // Without the TAB that indents it in the menu.
-        letters.push_back({{"letter", std::string(1, line.letter)}, {"text", text.substr(1)}});
-    }
-    return dump(Json{{"program", std::string(named.program)}, {"letters", letters}});
+std::string menu_json(const emscripten::val& version, const emscripten::val& layout) {
+    return guarded([&] {
+        const NamedVariant& named = variant_for(version_argument(version), layout_argument(layout));
+        Json letters = Json::array();
+        for (const MenuLine& line : menu_lines) {
+            if (!can_be_default_protocol(named.variant.menu_list, line.letter)) continue;
+            std::string text;
+            for_each_piece(line, [&](std::string_view piece) { text += piece; });
+            // Without the TAB that indents it in the menu.
+            letters.push_back({{"letter", std::string(1, line.letter)}, {"text", text.substr(1)}});
+        }
+        return dump(Json{{"program", std::string(named.program)}, {"letters", letters}});
+    });
 }
 
 // The phone book's and the prefix file's names, by the converters' rules,
-// from the phone-book name as a user would type it.
-std::string output_names(const std::string& typed) {
-    const std::string book = typed.empty() ? std::string(default_phone_book_name) : typed;
-    const std::array<std::string_view, 2> arguments = {default_input_name, book};
-    const RunNames names = derive_names({"web", arguments}, '/');
-    return dump(Json{{"phone_book", names.phone_book.str()}, {"prefix_file", names.prefix_file.str()}});
+// from the phone-book name as a user would type it, as a download has them:
+// a folder part is dropped (a download has none), and a name the converters
+// refuse is refused with their reason.
+std::string output_names(const emscripten::val& typed_name) {
+    return guarded([&] {
+        const std::string typed = text_argument(typed_name, "name");
+        const FileNameParts parts = split_file_name(typed);
+        const std::string dropped = std::string(parts.drive) + std::string(parts.directory);
+        const std::string book = typed.empty() ? std::string(default_phone_book_name) : typed.substr(dropped.size());
+        if (book.empty()) return error("\"" + companion::name_for_terminal(typed) + "\" names a folder, no phone book");
+        // What a browser puts in place of these in a download's name would
+        // make it another name than the one shown.
+        if (book.find_first_of("<>:\"|?*") != std::string::npos ||
+            std::any_of(book.begin(), book.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+            return error("\"" + companion::name_for_terminal(book) +
+                         "\": a download's name cannot hold < > : \" | ? * or a control character");
+        }
+        const std::array<std::string_view, 2> arguments = {default_input_name, book};
+        const RunNames names = derive_names({"web", arguments}, '/');
+        const std::string phone_book = names.phone_book.str();
+        const std::string prefix_file = names.prefix_file.str();
+        // A converter creates the prefix file first; a phone book of the same
+        // name then cannot be created: "unable to open NAME."
+        if (phone_book == prefix_file) {
+            return error(fmt::format("{} would be its own prefix file: a converter says \"{}\"",
+                                     companion::name_for_terminal(phone_book),
+                                     converter_message(message::unable_to_open, {phone_book})));
+        }
+        return dump(Json{{"phone_book", companion::name_for_terminal(phone_book)},
+                         {"prefix_file", companion::name_for_terminal(prefix_file)},
+                         {"dropped_folder", companion::name_for_terminal(dropped)}});
+    });
 }
 
 // The two files, byte for byte as the converter writes them when its menu is
 // answered with `letter`, and the warnings it would print.
-emscripten::val convert(const emscripten::val& file, const std::string& name, const std::string& version,
-                        const std::string& layout, const std::string& letter) {
+emscripten::val convert(const emscripten::val& file, const emscripten::val& name, const emscripten::val& version,
+                        const emscripten::val& layout, const emscripten::val& letter) {
     emscripten::val result = emscripten::val::object();
-    const std::optional<EntryVersion> source = version_named(version);
-    if (!source) {
-        result.set("error", "no such directory version: " + version);
-        return result;
+    const std::string failure = guarded([&] {
+        const NamedVariant& named = variant_for(version_argument(version), layout_argument(layout));
+        const std::string chosen = text_argument(letter, "letter");
+        if (chosen.size() != 1 || !can_be_default_protocol(named.variant.menu_list, chosen[0])) {
+            throw BadArgument{std::string(named.program) + " offers no default protocol \"" +
+                              companion::name_for_terminal(chosen) + "\""};
+        }
+        const std::vector<Byte> bytes = file_argument(file);
+        const ConvertedDirectory converted = convert_directory(bytes, named.variant, chosen[0]);
+        const auto array = [](const std::vector<Byte>& data) {
+            // A copy: the view into the module's memory is gone with `converted`.
+            return emscripten::val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data()));
+        };
+        emscripten::val warnings = emscripten::val::array();
+        const std::size_t full_size = directory_size(named.variant.source_version);
+        if (converted.bytes_used < full_size) {
+            warnings.call<void>("push",
+                                converter_message(message::input_ended_early,
+                                                  {companion::name_for_terminal(text_argument(name, "name")),
+                                                   std::to_string(converted.bytes_used), std::to_string(full_size)}));
+        }
+        result.set("phone_book", array(converted.phone_book));
+        result.set("prefix_file", array(converted.prefix_file));
+        result.set("program", std::string(named.program));
+        result.set("warnings", warnings);
+        return std::string();
+    });
+    if (!failure.empty()) {
+        result = emscripten::val::object();
+        result.set("error", nlohmann::json::parse(failure)["error"].get<std::string>());
     }
-    const NamedVariant& named = named_variant(*source, layout);
-    if (letter.size() != 1 || !can_be_default_protocol(named.variant.menu_list, letter[0])) {
-        result.set("error", std::string(named.program) + " offers no default protocol \"" + letter + "\"");
-        return result;
-    }
-    const std::vector<Byte> bytes = bytes_of(file);
-    const ConvertedDirectory converted = convert_directory(bytes, named.variant, letter[0]);
-    const auto array = [](const std::vector<Byte>& data) {
-        // A copy: the view into the module's memory is gone with `converted`.
-        return emscripten::val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data()));
-    };
-    emscripten::val warnings = emscripten::val::array();
-    const std::size_t full_size = directory_size(named.variant.source_version);
-    if (converted.bytes_used < full_size) {
-        warnings.call<void>("push", converter_message(message::input_ended_early, {companion::name_for_terminal(name),
-                                                                                   std::to_string(converted.bytes_used),
-                                                                                   std::to_string(full_size)}));
-    }
-    result.set("phone_book", array(converted.phone_book));
-    result.set("prefix_file", array(converted.prefix_file));
-    result.set("program", std::string(named.program));
-    result.set("warnings", warnings);
     return result;
 }
 
 EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("describeFile", &describe_file);
+    emscripten::function("unreadableFile", &unreadable_file);
     emscripten::function("entriesTable", &entries_table);
     emscripten::function("previewText", &preview_text);
     emscripten::function("menuJson", &menu_json);

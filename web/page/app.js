@@ -1,17 +1,20 @@
 // The page: reads the dialing directory in the browser, shows it and what a
 // conversion changes, and gives the two files. Every rule and every message
 // comes from the WebAssembly module (the same code as the programs): what a
-// file is, its table, the preview, the warnings. This script only handles
-// events, places what the module returns, and offers the downloads; it shows
-// text always as text, never as markup.
+// file is, its table, the preview, the names, the warnings. This script only
+// handles events, places what the module returns, and offers the downloads;
+// it shows text always as text, never as markup.
 "use strict";
 
 (async function () {
   const $ = (id) => document.getElementById(id);
-  const state = { bytes: null, name: "", version: "" };
+  // The file on the page; `load` counts the files chosen, so that a read
+  // that ends after a newer one began is dropped.
+  const state = { bytes: null, name: "", version: "", load: 0 };
 
   function showError(message) {
     $("error").textContent = message;
+    $("error").focus();
   }
   function clearError() {
     $("error").textContent = "";
@@ -27,10 +30,8 @@
   function cell(row, text, heading) {
     const element = document.createElement(heading ? "th" : "td");
     element.textContent = text;
+    if (heading) element.scope = "col";
     row.appendChild(element);
-  }
-  function baseName(name) {
-    return name.split(/[\\/]/).pop();
   }
 
   let lib;
@@ -43,22 +44,44 @@
 
   let filesLoaded = 0;
 
-  function resetResults() {
+  // The downloads and the conversion's status belong to one set of
+  // settings: any change withdraws them.
+  function withdrawResults() {
+    for (const link of $("downloads").querySelectorAll("a")) URL.revokeObjectURL(link.href);
     $("downloads").replaceChildren();
     $("convert-status").textContent = "";
   }
 
-  async function loadFile(file) {
-    clearError();
-    resetResults();
+  // Everything that belonged to the file before.
+  function forgetFile() {
+    withdrawResults();
     state.bytes = null;
+    state.name = "";
     state.version = "";
     $("version-choice").hidden = true;
-    const bytes = new Uint8Array(await file.arrayBuffer());
-    state.name = file.name;
+    $("file-status").textContent = "";
+    refresh();
+  }
+
+  async function loadFile(file) {
+    const load = ++state.load;
+    clearError();
+    forgetFile();
+    let bytes;
+    try {
+      bytes = new Uint8Array(await file.arrayBuffer());
+    } catch (error) {
+      if (load !== state.load) return;
+      showError(JSON.parse(lib.unreadableFile(file.name, String(error.message ?? error))).error);
+      document.body.dataset.filesLoaded = String(++filesLoaded);
+      return;
+    }
+    // A newer file was chosen while this one was read.
+    if (load !== state.load) return;
     try {
       const described = parse(lib.describeFile(bytes, file.name));
       state.bytes = bytes;
+      state.name = file.name;
       state.version = described.version;
       $("file-status").textContent = described.message;
       if (described.short) {
@@ -66,7 +89,6 @@
         $("version-choice").hidden = false;
       }
     } catch (error) {
-      $("file-status").textContent = "";
       showError(error.message);
     }
     refresh();
@@ -112,13 +134,27 @@
     }
   }
 
+  // The names as the downloads will have them, or the converters' refusal.
   function showNames() {
-    const names = parse(lib.outputNames($("book-name").value));
-    $("output-names").textContent = `Phone book: ${names.phone_book}; prefix file: ${names.prefix_file}`;
-    return names;
+    try {
+      const names = parse(lib.outputNames($("book-name").value));
+      let text = `Phone book: ${names.phone_book}; prefix file: ${names.prefix_file}`;
+      if (names.dropped_folder) text += ` (a download has no folder: ${names.dropped_folder} is left out)`;
+      $("output-names").textContent = text;
+      return names;
+    } catch (error) {
+      $("output-names").textContent = error.message;
+      return null;
+    }
+  }
+
+  function updateConvertButton() {
+    $("convert").disabled =
+      state.bytes === null || state.version === "" || $("protocol").value === "" || showNames() === null;
   }
 
   function refresh() {
+    withdrawResults();
     const ready = state.bytes !== null && state.version !== "";
     $("convert").disabled = true;
     if (!ready) {
@@ -132,8 +168,7 @@
       showDirectory();
       const preview = parse(lib.previewText(state.bytes, state.name, state.version, layout(), $("encoding").value));
       $("preview").textContent = preview.text;
-      showNames();
-      $("convert").disabled = $("protocol").value === "";
+      updateConvertButton();
     } catch (error) {
       showError(error.message);
     }
@@ -143,8 +178,8 @@
     const url = URL.createObjectURL(new Blob([bytes], { type: "application/octet-stream" }));
     const link = document.createElement("a");
     link.href = url;
-    link.download = baseName(name);
-    link.textContent = `Download ${baseName(name)} (${bytes.length} bytes)`;
+    link.download = name;
+    link.textContent = `Download ${name} (${bytes.length} bytes)`;
     const item = document.createElement("li");
     item.appendChild(link);
     $("downloads").appendChild(item);
@@ -152,8 +187,9 @@
 
   function convert() {
     clearError();
-    resetResults();
+    withdrawResults();
     const names = showNames();
+    if (names === null) return;
     const started = performance.now();
     const result = lib.convert(state.bytes, state.name, state.version, layout(), $("protocol").value);
     const milliseconds = performance.now() - started;
@@ -165,7 +201,7 @@
     $("convert-status").textContent =
       [`Converted as ${result.program} does, in ${milliseconds.toFixed(1)} ms.`, ...result.warnings].join(" ");
     // Two links, each saved by its own click: browsers hold back a page that
-    // starts several downloads at once.
+    // starts several downloads at once. Their names are exactly those shown.
     offerDownload(names.phone_book, result.phone_book);
     offerDownload(names.prefix_file, result.prefix_file);
     $("downloads").querySelector("a").focus();
@@ -190,12 +226,6 @@
     zone.classList.remove("dragging");
     if (event.dataTransfer.files.length > 0) loadFile(event.dataTransfer.files[0]);
   });
-  zone.addEventListener("keydown", (event) => {
-    if (event.key === "Enter" || event.key === " ") {
-      event.preventDefault();
-      $("directory-file").click();
-    }
-  });
   $("version").addEventListener("change", () => {
     state.version = $("version").value;
     refresh();
@@ -203,15 +233,14 @@
   for (const radio of document.querySelectorAll('input[name="layout"]')) radio.addEventListener("change", refresh);
   $("encoding").addEventListener("change", refresh);
   $("protocol").addEventListener("change", () => {
-    $("convert").disabled = state.bytes === null || state.version === "" || $("protocol").value === "";
+    withdrawResults();
+    updateConvertButton();
   });
   $("book-name").addEventListener("input", () => {
-    try {
-      showNames();
-    } catch (error) {
-      showError(error.message);
-    }
+    withdrawResults();
+    updateConvertButton();
   });
   $("convert").addEventListener("click", convert);
+  showNames();
   document.body.dataset.ready = "true";
 })();

@@ -8,7 +8,10 @@ import { spawnSync } from "node:child_process";
 import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, extname, join } from "node:path";
+import { createRequire } from "node:module";
 import { chromium } from "playwright-core";
+
+const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
 
 const site = process.env.SITE_DIR;
 const converters = process.env.CONVERTERS_DIR;
@@ -166,6 +169,136 @@ async function main() {
   check((await page.textContent("#output-names")) === "Phone book: verylongname.fon; prefix file: verylong.pre",
         "the names follow the converters' rules");
   await page.fill("#book-name", "lumaro.fon");
+
+  // Every change of a setting after a conversion withdraws the downloads:
+  // they belong to the settings they were made with.
+  for (const change of [
+    () => page.check("input[name=layout][value=a]"),
+    () => page.selectOption("#protocol", "X"),
+    () => page.fill("#book-name", "other.fon"),
+    () => page.selectOption("#encoding", "cp850"),
+  ]) {
+    await convertInPage(join(samples, "vantel.dir"), "b", "Z");
+    check((await page.$$("#downloads a")).length === 2, "a conversion offers two downloads");
+    await change();
+    check((await page.$$("#downloads a")).length === 0 && (await page.textContent("#convert-status")) === "",
+          "a changed setting withdraws the downloads and the status");
+  }
+  await page.fill("#book-name", "lumaro.fon");
+  await page.selectOption("#encoding", "cp437");
+
+  // The names are the converters': a name they refuse is refused, with
+  // their words, and a download has exactly the name shown.
+  await page.fill("#book-name", "a.pre");
+  check((await page.textContent("#output-names")).includes("unable to open a.pre."), "a .pre phone book is refused");
+  check(await page.$eval("#convert", (b) => b.disabled), "no conversion into a refused name");
+  await page.fill("#book-name", "<b>x</b>.fon");
+  check((await page.textContent("#output-names")).includes("a download's name cannot hold"),
+        "a name a download cannot have is refused");
+  for (const [typed, shown] of [["books/home.fon", "home.fon"], ["<b>x</b>/café.fon", "café.fon"]]) {
+    await page.fill("#book-name", typed);
+    check((await page.textContent("#output-names")).startsWith(`Phone book: ${shown};`), `the name ${typed} shown`);
+    await page.selectOption("#protocol", "X");
+    await page.click("#convert");
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click("#downloads a >> nth=0")]);
+    check(download.suggestedFilename() === shown, `${typed} downloads as ${shown}: ${download.suggestedFilename()}`);
+  }
+  await page.fill("#book-name", "lumaro.fon");
+
+  // Two files chosen in quick succession: the page shows the later one
+  // only, whichever read ends last.
+  const wrongFirst = join(work, "wrong-first.dir");
+  writeFileSync(wrongFirst, Buffer.alloc(30000, 1));
+  const loadedBefore = Number((await page.getAttribute("body", "data-files-loaded")) ?? 0);
+  await page.setInputFiles("#directory-file", wrongFirst);
+  await page.setInputFiles("#directory-file", join(samples, "vantel11.dir"));
+  await page.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, loadedBefore);
+  await page.waitForTimeout(200);
+  check((await page.textContent("#error")) === "", "the first file's error is not beside the second file");
+  check((await page.textContent("#file-status")).startsWith("vantel11.dir:"), "the second file is the one shown");
+
+  // A file that cannot be read clears the one before and says why.
+  await page.evaluate(() => {
+    const read = File.prototype.arrayBuffer;
+    File.prototype.arrayBuffer = function () {
+      File.prototype.arrayBuffer = read;
+      return Promise.reject(new Error("the file is too large"));
+    };
+  });
+  await pick(join(samples, "vantel.dir"));
+  check((await page.textContent("#error")) === "vantel.dir: cannot be read: the file is too large",
+        `a failed read is told: ${await page.textContent("#error")}`);
+  check((await page.$$("#entries tr")).length === 0 && (await page.$eval("#convert", (b) => b.disabled)),
+        "a failed read leaves nothing of the file before");
+  check(await page.evaluate(() => document.activeElement?.id === "error"), "the error takes the focus");
+
+  // The module answers a wrong argument with an error value that names it.
+  const answers = await page.evaluate(async () => {
+    const m = await createVantel2Lumaro();
+    const bytes = new Uint8Array(23050);
+    const error = (json) => JSON.parse(json).error ?? "";
+    return [
+      error(m.describeFile(null, "x.dir")),
+      error(m.describeFile(undefined, "x.dir")),
+      error(m.describeFile(new ArrayBuffer(4), "x.dir")),
+      error(m.describeFile(bytes, 7)),
+      error(m.menuJson("2.0", "c")),
+      error(m.entriesTable(bytes, "2.0", "latin1")),
+      error(m.previewText(bytes, "x.dir", "3.0", "a", "cp437")),
+      m.convert({}, "x.dir", "2.0", "a", "X").error ?? "",
+      JSON.parse(m.outputNames("a\uD800b.fon")).phone_book,
+    ];
+  });
+  const expectedAnswers = [
+    "file: the file's bytes are needed, as a Uint8Array",
+    "file: the file's bytes are needed, as a Uint8Array",
+    "file: the file's bytes are needed, as a Uint8Array",
+    "name: a text is needed",
+    "layout: \"c\" is no phone-book layout (a or b)",
+    "encoding: \"latin1\" is no code page (cp437, cp850 or raw)",
+    "version: \"3.0\" is no directory version (2.0 or 1.1b)",
+    "file: the file's bytes are needed, as a Uint8Array",
+    "a\uFFFDb.fon",
+  ];
+  for (let i = 0; i < expectedAnswers.length; ++i) {
+    check(answers[i] === expectedAnswers[i], `argument check ${i}: ${answers[i]}`);
+  }
+
+  // axe-core finds no violation of WCAG 2.2 A and AA or of its best
+  // practice, in light and dark, wide and narrow, empty, loaded, converted
+  // and with an error.
+  async function violations(what) {
+    await page.evaluate(axeSource);
+    const found = await page.evaluate(async () => {
+      const result = await axe.run(document, {
+        runOnly: { type: "tag", values: ["wcag2a", "wcag2aa", "wcag21a", "wcag21aa", "wcag22aa", "best-practice"] },
+      });
+      return result.violations.map(
+        (v) => `${v.id}: ${v.nodes.map((n) => `${n.target.join(" ")} (${n.failureSummary})`).join(", ")}`);
+    });
+    check(found.length === 0, `axe-core, ${what}: ${found.join("; ")}`);
+  }
+  for (const scheme of ["light", "dark"]) {
+    for (const width of [1280, 390]) {
+      await page.emulateMedia({ colorScheme: scheme });
+      await page.setViewportSize({ width, height: 800 });
+      const where = `${scheme}, ${width} px`;
+      await open();
+      await violations(`empty, ${where}`);
+      await pick(join(samples, "vantel.dir"));
+      await violations(`loaded, ${where}`);
+      await page.selectOption("#protocol", "X");
+      await page.click("#convert");
+      await violations(`converted, ${where}`);
+      const wrongAgain = join(work, "wrong-again.dir");
+      writeFileSync(wrongAgain, Buffer.alloc(30000, 1));
+      await pick(wrongAgain);
+      await violations(`error, ${where}`);
+    }
+  }
+  await page.emulateMedia({ colorScheme: "light" });
+  await page.setViewportSize({ width: 1280, height: 800 });
+  await open();
 
   // A file of a wrong size: the page's error, no download.
   const wrong = join(work, "wrong.dir");
