@@ -6,6 +6,30 @@
 set -eu
 cd "$(dirname "$0")"
 
+# What the build needs, named with the packages that bring it, before a
+# build log would.
+missing=""
+packages=""
+need() {  # need WHAT PACKAGE TEST...
+    what=$1 package=$2
+    shift 2
+    if ! "$@" >/dev/null 2>&1; then
+        missing="$missing $what"
+        packages="$packages $package"
+    fi
+}
+need cmake cmake command -v cmake
+need ninja ninja-build command -v ninja
+need g++ g++ command -v g++
+need CLI11 libcli11-dev test -e /usr/include/CLI/CLI.hpp
+need "{fmt}" libfmt-dev test -e /usr/include/fmt/format.h
+need nlohmann/json nlohmann-json3-dev test -e /usr/include/nlohmann/json.hpp
+if [ -n "$missing" ]; then
+    echo "demo: missing:$missing" >&2
+    echo "demo: on Debian or Ubuntu: sudo apt-get install$packages" >&2
+    exit 1
+fi
+
 log=build/demo-build.log
 mkdir -p build
 if ! { cmake --preset default && cmake --build --preset default --target conv20a vantel2lumaro; } >"$log" 2>&1; then
