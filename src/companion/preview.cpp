@@ -189,6 +189,29 @@ std::string short_input_note(const std::string& shown_name, std::string_view pro
 
 }  // namespace
 
+std::string preview_summary(const std::vector<Change>& changes, std::size_t used_entries,
+                            const std::optional<ShortInput>& short_input) {
+    std::set<std::size_t> changed_entries;
+    for (const Change& change : changes) changed_entries.insert(change.position);
+    std::string out = fmt::format("Summary: {} of {} used entries change.\n", changed_entries.size(), used_entries);
+    if (short_input) {
+        if (const std::size_t empty = empty_entries(*short_input); empty > 0) {
+            out += fmt::format("  {} {} empty: the file ends early\n", empty,
+                               empty == 1 ? "entry comes out" : "entries come out");
+        }
+    }
+    for (const ChangeKindInfo& kind : change_kinds) {
+        std::set<std::size_t> entries;
+        for (const Change& change : changes) {
+            if (change.kind == kind.kind) entries.insert(change.position);
+        }
+        if (!entries.empty()) {
+            out += fmt::format("  {} {} {}\n", entries.size(), entries.size() == 1 ? "entry" : "entries", kind.summary);
+        }
+    }
+    return out;
+}
+
 std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
                            std::size_t used_entries, bool dos_glyphs, const std::optional<ShortInput>& short_input,
                            Encoding encoding) {
@@ -205,24 +228,7 @@ std::string render_preview(const std::string& file_name, std::string_view progra
         out += fmt::format("  {}: {}\n", change.field, for_terminal(change.detail, dos_glyphs, encoding));
     }
     if (changes.empty()) out += "Every field of every used entry is carried over unchanged.\n";
-
-    std::set<std::size_t> changed_entries;
-    for (const Change& change : changes) changed_entries.insert(change.position);
-    out += fmt::format("\nSummary: {} of {} used entries change.\n", changed_entries.size(), used_entries);
-    if (short_input) {
-        if (const std::size_t empty = empty_entries(*short_input); empty > 0) {
-            out += fmt::format("  {} {} empty: the file ends early\n", empty,
-                               empty == 1 ? "entry comes out" : "entries come out");
-        }
-    }
-    for (const ChangeKindInfo& kind : change_kinds) {
-        std::set<std::size_t> entries;
-        for (const Change& change : changes) {
-            if (change.kind == kind.kind) entries.insert(change.position);
-        }
-        if (!entries.empty())
-            out += fmt::format("  {} {} {}\n", entries.size(), entries.size() == 1 ? "entry" : "entries", kind.summary);
-    }
+    out += "\n" + preview_summary(changes, used_entries, short_input);
     std::set<std::size_t> defaults;
     for (const Change& change : changes) {
         if (change.kind == ChangeKind::default_protocol) defaults.insert(change.position);

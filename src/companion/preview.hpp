@@ -74,6 +74,11 @@ struct ShortInput {
 };
 std::optional<ShortInput> short_input_of(Bytes directory, EntryVersion version);
 
+// The summary: how many used entries change, those that come out empty,
+// and the entries of each kind of change.
+std::string preview_summary(const std::vector<Change>& changes, std::size_t used_entries,
+                            const std::optional<ShortInput>& short_input);
+
 std::string render_preview(const std::string& file_name, std::string_view program, const std::vector<Change>& changes,
                            std::size_t used_entries, bool dos_glyphs,
                            const std::optional<ShortInput>& short_input = std::nullopt,

@@ -147,21 +147,30 @@ struct Column {
     // Whether a table too wide for the terminal may cut it: texts such as a
     // name, never a number, a code or the phone number.
     bool may_cut = false;
+    // The field under which a conversion's change of it is told (preview).
+    std::string_view field = {};
 };
 
 // A column that shows one field as it is.
 Column plain(std::string_view heading, std::string_view key) {
-    return {heading, [key](const Record& r, const TerminalText& how) { return safe(r, key, how); }};
+    return {heading, [key](const Record& r, const TerminalText& how) { return safe(r, key, how); }, false, key};
+}
+
+// The column with the field its changes are told under.
+Column told_as(Column column, std::string_view field) {
+    column.field = field;
+    return column;
 }
 
 // A text column, which a narrow terminal may cut.
 Column text(std::string_view heading, std::string_view key) {
-    return {heading, [key](const Record& r, const TerminalText& how) { return safe(r, key, how); }, true};
+    return {heading, [key](const Record& r, const TerminalText& how) { return safe(r, key, how); }, true, key};
 }
 
 Column coded(std::string_view heading, std::string_view key, std::string_view code_key) {
     return {heading,
-            [key, code_key](const Record& r, const TerminalText& how) { return or_code(r, key, code_key, how); }};
+            [key, code_key](const Record& r, const TerminalText& how) { return or_code(r, key, code_key, how); },
+            false, key};
 }
 
 std::string speed_cell(const Record& r, const TerminalText& g) {
@@ -175,11 +184,11 @@ const std::vector<Column> directory_columns_2_0 = {
     plain("#", "position"),
     text("name", "name"),
     plain("number", "number"),
-    {"speed", speed_cell},
-    {"line", line_settings},
+    {"speed", speed_cell, false, "speed"},
+    {"line", line_settings, false, "parity"},
     coded("duplex", "duplex", "duplex_code"),
     coded("protocol", "protocol", "protocol_code"),
-    plain("class code", "class_code"),
+    told_as(plain("class code", "class_code"), "class"),
     text("date text", "date"),
     plain("carried", "carried_word"),
     text("short text 1", "short_text_1"),
@@ -193,7 +202,7 @@ const std::vector<Column> book_columns_a = {
     text("name", "name"),
     plain("number", "number"),
     plain("speed", "speed"),
-    {"line", line_settings},
+    {"line", line_settings, false, "parity"},
     coded("duplex", "duplex", "duplex_letter"),
     coded("protocol", "protocol", "protocol_letter"),
     plain("class", "class"),
@@ -293,6 +302,7 @@ EntryTable entry_table(const Document& document, bool all_entries, bool dos_glyp
     for (const Column& c : columns) {
         table.headings.emplace_back(c.heading);
         table.may_cut.push_back(c.may_cut);
+        table.fields.emplace_back(c.field);
     }
     for (std::size_t i = 0; i < document.entries.size(); ++i) {
         if (!all_entries && !document.used[i]) continue;

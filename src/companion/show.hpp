@@ -31,6 +31,8 @@ struct EntryTable {
     std::vector<std::string> headings;
     std::vector<std::vector<std::string>> rows;
     std::vector<bool> may_cut;  // for each column: a text, not a number
+    // For each column, the field under which `preview` tells a change of it.
+    std::vector<std::string> fields;
 };
 EntryTable entry_table(const Document& document, bool all_entries, bool dos_glyphs);
 

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <array>
-#include <new>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -74,74 +73,75 @@ std::string converter_message(std::string_view text, const std::vector<std::stri
     return out;
 }
 
-// A call's argument that is not what the call takes; the call answers with
-// an error value that names it, never with an exception, which would reach
-// the page as a bare number.
-struct BadArgument {
-    std::string message;
-};
+// The arguments of one call, each checked as it is taken: the first that is
+// not what the call takes is kept, and the call answers with an error value
+// that names it. Nothing here throws: an exception would reach the page as
+// a bare number.
+class Arguments {
+public:
+    bool wrong() const { return !problem_.empty(); }
+    const std::string& problem() const { return problem_; }
+    std::string error_value() const { return error(problem_); }
 
-std::vector<Byte> file_argument(const emscripten::val& file) {
-    if (!file.instanceof (emscripten::val::global("Uint8Array"))) {
-        throw BadArgument{"file: the file's bytes are needed, as a Uint8Array"};
-    }
-    return bytes_of(file);
-}
-
-// A text from the page as UTF-8. JavaScript's strings are UTF-16 and may
-// hold a lone surrogate, which becomes U+FFFD, taking nothing after it.
-std::string text_argument(const emscripten::val& text, std::string_view what) {
-    if (!text.isString()) throw BadArgument{std::string(what) + ": a text is needed"};
-    const auto length = text["length"].as<unsigned>();
-    std::string out;
-    for (unsigned i = 0; i < length; ++i) {
-        char32_t c = text.call<unsigned>("charCodeAt", i);
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-            const char32_t low = text.call<unsigned>("charCodeAt", i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                ++i;
-            }
+    std::vector<Byte> file(const emscripten::val& file) {
+        if (!file.instanceof (emscripten::val::global("Uint8Array"))) {
+            refuse("file: the file's bytes are needed, as a Uint8Array");
+            return {};
         }
-        if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-        append_utf8(out, c);
+        return bytes_of(file);
     }
-    return out;
-}
 
-EntryVersion version_argument(const emscripten::val& version) {
-    const std::string text = text_argument(version, "version");
-    const std::optional<EntryVersion> source = version_named(text);
-    if (!source) throw BadArgument{"version: \"" + text + "\" is no directory version (2.0 or 1.1b)"};
-    return *source;
-}
-
-PhoneBookLayout layout_argument(const emscripten::val& layout) {
-    const std::string text = text_argument(layout, "layout");
-    if (text != "a" && text != "b") throw BadArgument{"layout: \"" + text + "\" is no phone-book layout (a or b)"};
-    return companion::layout_named(text);
-}
-
-companion::Encoding encoding_argument(const emscripten::val& encoding) {
-    const std::string text = text_argument(encoding, "encoding");
-    const std::optional<companion::Encoding> named = companion::encoding_named(text);
-    if (!named) throw BadArgument{"encoding: \"" + text + "\" is no code page (cp437, cp850 or raw)"};
-    return *named;
-}
-
-// Runs `body`, and turns whatever it throws into an error value.
-template <typename Body>
-std::string guarded(Body body) {
-    try {
-        return body();
-    } catch (const BadArgument& bad) {
-        return error(bad.message);
-    } catch (const std::bad_alloc&) {
-        return error("out of memory: the file is too large for this page");
-    } catch (const std::exception& failure) {
-        return error(failure.what());
+    // A text from the page as UTF-8. JavaScript's strings are UTF-16 and may
+    // hold a lone surrogate, which becomes U+FFFD, taking nothing after it.
+    std::string text(const emscripten::val& text, std::string_view what) {
+        if (!text.isString()) {
+            refuse(std::string(what) + ": a text is needed");
+            return {};
+        }
+        const auto length = text["length"].as<unsigned>();
+        std::string out;
+        for (unsigned i = 0; i < length; ++i) {
+            char32_t c = text.call<unsigned>("charCodeAt", i);
+            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
+                const char32_t low = text.call<unsigned>("charCodeAt", i + 1);
+                if (low >= 0xDC00 && low <= 0xDFFF) {
+                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                    ++i;
+                }
+            }
+            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
+            append_utf8(out, c);
+        }
+        return out;
     }
-}
+
+    EntryVersion version(const emscripten::val& version) {
+        const std::string named = text(version, "version");
+        const std::optional<EntryVersion> source = version_named(named);
+        if (!source) refuse("version: \"" + named + "\" is no directory version (2.0 or 1.1b)");
+        return source.value_or(EntryVersion::v2_0);
+    }
+
+    PhoneBookLayout layout(const emscripten::val& layout) {
+        const std::string named = text(layout, "layout");
+        if (named != "a" && named != "b") refuse("layout: \"" + named + "\" is no phone-book layout (a or b)");
+        return companion::layout_named(named);
+    }
+
+    companion::Encoding encoding(const emscripten::val& encoding) {
+        const std::string named = text(encoding, "encoding");
+        const std::optional<companion::Encoding> code_page = companion::encoding_named(named);
+        if (!code_page) refuse("encoding: \"" + named + "\" is no code page (cp437, cp850 or raw)");
+        return code_page.value_or(companion::Encoding::cp437);
+    }
+
+    void refuse(std::string problem) {
+        if (problem_.empty()) problem_ = std::move(problem);
+    }
+
+private:
+    std::string problem_;
+};
 
 }  // namespace
 
@@ -149,91 +149,118 @@ std::string guarded(Body body) {
 // "message"}, with no kind and the version "" when the file is short and its
 // version must be chosen; or {"error"} for a file that no converter reads.
 std::string describe_file(const emscripten::val& file, const emscripten::val& name) {
-    return guarded([&] {
-        const std::vector<Byte> bytes = file_argument(file);
-        const std::string shown = companion::name_for_terminal(text_argument(name, "name"));
-        const std::optional<FileKind> kind = companion::recognise(bytes);
-        if (kind && companion::is_directory(*kind)) {
-            return dump(Json{
-                {"kind", std::string(companion::info_of(*kind).name)},
-                {"version", version_text(companion::version_of(*kind))},
-                {"short", false},
-                {"message",
-                 fmt::format("{}: {}, {} bytes.", shown, companion::info_of(*kind).description, bytes.size())},
-            });
-        }
-        if (companion::may_be_short_directory(bytes.size())) {
-            return dump(Json{
-                {"kind", nullptr},
-                {"version", ""},
-                {"short", true},
-                {"message", fmt::format("{} has {} bytes, less than a full directory ({}). Choose the version to read "
-                                        "it as: what it lacks is converted as empty entries.",
-                                        shown, bytes.size(), companion::directory_sizes())},
-            });
-        }
-        return error(fmt::format("{}: {} bytes is no Vantel dialing directory ({}).", shown, bytes.size(),
-                                 companion::directory_sizes()));
-    });
+    Arguments arguments;
+    const std::vector<Byte> bytes = arguments.file(file);
+    const std::string shown = companion::name_for_terminal(arguments.text(name, "name"));
+    if (arguments.wrong()) return arguments.error_value();
+    const std::optional<FileKind> kind = companion::recognise(bytes);
+    if (kind && companion::is_directory(*kind)) {
+        return dump(Json{
+            {"kind", std::string(companion::info_of(*kind).name)},
+            {"version", version_text(companion::version_of(*kind))},
+            {"short", false},
+            {"message", fmt::format("{}: {}, {} bytes.", shown, companion::info_of(*kind).description, bytes.size())},
+        });
+    }
+    if (companion::may_be_short_directory(bytes.size())) {
+        return dump(Json{
+            {"kind", nullptr},
+            {"version", ""},
+            {"short", true},
+            {"message", fmt::format("{} has {} bytes, less than a full directory ({}). Choose the version to read it "
+                                    "as: what it lacks is converted as empty entries.",
+                                    shown, bytes.size(), companion::directory_sizes())},
+        });
+    }
+    return error(fmt::format("{}: {} bytes is no Vantel dialing directory ({}).", shown, bytes.size(),
+                             companion::directory_sizes()));
 }
 
 // A file the page could not read at all, in the same words.
 std::string unreadable_file(const emscripten::val& name, const emscripten::val& reason) {
-    return guarded([&] {
-        return error(fmt::format("{}: cannot be read: {}", companion::name_for_terminal(text_argument(name, "name")),
-                                 companion::name_for_terminal(text_argument(reason, "reason"))));
-    });
+    Arguments arguments;
+    const std::string shown = companion::name_for_terminal(arguments.text(name, "name"));
+    const std::string why = companion::name_for_terminal(arguments.text(reason, "reason"));
+    if (arguments.wrong()) return arguments.error_value();
+    return error(fmt::format("{}: cannot be read: {}", shown, why));
 }
 
 // The directory as `vantel2lumaro show` lists it: the header strings, then
-// the used entries under the same columns, every cell safe to show.
-std::string entries_table(const emscripten::val& file, const emscripten::val& version,
+// the used entries under the same columns, every cell safe to show; with,
+// for each row, the cells that the conversion to `layout` changes and why
+// (as `vantel2lumaro preview` says it), and the preview's summary.
+std::string entries_table(const emscripten::val& file, const emscripten::val& version, const emscripten::val& layout,
                           const emscripten::val& encoding) {
-    return guarded([&] {
-        const EntryVersion source = version_argument(version);
-        const companion::Encoding code_page = encoding_argument(encoding);
-        const std::vector<Byte> bytes = file_argument(file);
-        const companion::Document document =
-            companion::read_document(bytes, companion::directory_kind(source), code_page);
-        const companion::EntryTable table = companion::entry_table(document, false, false);
-        Json header = Json::array();
-        for (const std::string& text : document.header)
-            header.push_back(companion::for_terminal(text, false, code_page));
-        return dump(Json{{"header", header}, {"headings", table.headings}, {"rows", table.rows}});
-    });
+    Arguments arguments;
+    const EntryVersion source = arguments.version(version);
+    const PhoneBookLayout target = arguments.layout(layout);
+    const companion::Encoding code_page = arguments.encoding(encoding);
+    const std::vector<Byte> bytes = arguments.file(file);
+    if (arguments.wrong()) return arguments.error_value();
+    const companion::Document document = companion::read_document(bytes, companion::directory_kind(source), code_page);
+    const companion::EntryTable table = companion::entry_table(document, false, false);
+    Json header = Json::array();
+    for (const std::string& text : document.header) header.push_back(companion::for_terminal(text, false, code_page));
+    const std::vector<companion::Change> changes =
+        companion::changes_of_conversion(bytes, variant_for(source, target).variant, code_page);
+    Json marks = Json::array();
+    for (const std::vector<std::string>& row : table.rows) {
+        Json row_marks = Json::array();
+        for (const companion::Change& change : changes) {
+            if (std::to_string(change.position) != row.front()) continue;
+            const auto column = std::find(table.fields.begin(), table.fields.end(), change.field);
+            const auto kind =
+                std::find_if(companion::change_kinds.begin(), companion::change_kinds.end(),
+                             [&](const companion::ChangeKindInfo& info) { return info.kind == change.kind; });
+            row_marks.push_back(
+                {{"column", column == table.fields.end() ? Json(nullptr) : Json(column - table.fields.begin())},
+                 {"field", std::string(change.field)},
+                 {"kind", std::string(kind->name)},
+                 {"detail", companion::for_terminal(change.detail, false, code_page)}});
+        }
+        marks.push_back(std::move(row_marks));
+    }
+    const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
+    return dump(Json{{"header", header},
+                     {"headings", table.headings},
+                     {"rows", table.rows},
+                     {"marks", marks},
+                     {"summary", companion::preview_summary(changes, used, companion::short_input_of(bytes, source))}});
 }
 
 // What the conversion will change, as `vantel2lumaro preview` says it.
 std::string preview_text(const emscripten::val& file, const emscripten::val& name, const emscripten::val& version,
                          const emscripten::val& layout, const emscripten::val& encoding) {
-    return guarded([&] {
-        const EntryVersion source = version_argument(version);
-        const PhoneBookLayout target = layout_argument(layout);
-        const companion::Encoding code_page = encoding_argument(encoding);
-        const std::vector<Byte> bytes = file_argument(file);
-        return dump(Json{
-            {"program", std::string(variant_for(source, target).program)},
-            {"text",
-             companion::preview_conversion(text_argument(name, "name"), bytes, source, target, code_page, false)},
-        });
+    Arguments arguments;
+    const EntryVersion source = arguments.version(version);
+    const PhoneBookLayout target = arguments.layout(layout);
+    const companion::Encoding code_page = arguments.encoding(encoding);
+    const std::vector<Byte> bytes = arguments.file(file);
+    const std::string file_name = arguments.text(name, "name");
+    if (arguments.wrong()) return arguments.error_value();
+    return dump(Json{
+        {"program", std::string(variant_for(source, target).program)},
+        {"text", companion::preview_conversion(file_name, bytes, source, target, code_page, false)},
     });
 }
 
 // The letters the matching converter's menu offers as the default, with
 // their lines as the menu shows them.
 std::string menu_json(const emscripten::val& version, const emscripten::val& layout) {
-    return guarded([&] {
-        const NamedVariant& named = variant_for(version_argument(version), layout_argument(layout));
-        Json letters = Json::array();
-        for (const MenuLine& line : menu_lines) {
-            if (!can_be_default_protocol(named.variant.menu_list, line.letter)) continue;
-            std::string text;
-            for_each_piece(line, [&](std::string_view piece) { text += piece; });
-            // Without the TAB that indents it in the menu.
-            letters.push_back({{"letter", std::string(1, line.letter)}, {"text", text.substr(1)}});
-        }
-        return dump(Json{{"program", std::string(named.program)}, {"letters", letters}});
-    });
+    Arguments arguments;
+    const EntryVersion source = arguments.version(version);
+    const PhoneBookLayout target = arguments.layout(layout);
+    if (arguments.wrong()) return arguments.error_value();
+    const NamedVariant& named = variant_for(source, target);
+    Json letters = Json::array();
+    for (const MenuLine& line : menu_lines) {
+        if (!can_be_default_protocol(named.variant.menu_list, line.letter)) continue;
+        std::string text;
+        for_each_piece(line, [&](std::string_view piece) { text += piece; });
+        // Without the TAB that indents it in the menu.
+        letters.push_back({{"letter", std::string(1, line.letter)}, {"text", text.substr(1)}});
+    }
+    return dump(Json{{"program", std::string(named.program)}, {"letters", letters}});
 }
 
 // The phone book's and the prefix file's names, by the converters' rules,
@@ -241,34 +268,34 @@ std::string menu_json(const emscripten::val& version, const emscripten::val& lay
 // a folder part is dropped (a download has none), and a name the converters
 // refuse is refused with their reason.
 std::string output_names(const emscripten::val& typed_name) {
-    return guarded([&] {
-        const std::string typed = text_argument(typed_name, "name");
-        const FileNameParts parts = split_file_name(typed);
-        const std::string dropped = std::string(parts.drive) + std::string(parts.directory);
-        const std::string book = typed.empty() ? std::string(default_phone_book_name) : typed.substr(dropped.size());
-        if (book.empty()) return error("\"" + companion::name_for_terminal(typed) + "\" names a folder, no phone book");
-        // What a browser puts in place of these in a download's name would
-        // make it another name than the one shown.
-        if (book.find_first_of("<>:\"|?*") != std::string::npos ||
-            std::any_of(book.begin(), book.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-            return error("\"" + companion::name_for_terminal(book) +
-                         "\": a download's name cannot hold < > : \" | ? * or a control character");
-        }
-        const std::array<std::string_view, 2> arguments = {default_input_name, book};
-        const RunNames names = derive_names({"web", arguments}, '/');
-        const std::string phone_book = names.phone_book.str();
-        const std::string prefix_file = names.prefix_file.str();
-        // A converter creates the prefix file first; a phone book of the same
-        // name then cannot be created: "unable to open NAME."
-        if (phone_book == prefix_file) {
-            return error(fmt::format("{} would be its own prefix file: a converter says \"{}\"",
-                                     companion::name_for_terminal(phone_book),
-                                     converter_message(message::unable_to_open, {phone_book})));
-        }
-        return dump(Json{{"phone_book", companion::name_for_terminal(phone_book)},
-                         {"prefix_file", companion::name_for_terminal(prefix_file)},
-                         {"dropped_folder", companion::name_for_terminal(dropped)}});
-    });
+    Arguments arguments;
+    const std::string typed = arguments.text(typed_name, "name");
+    if (arguments.wrong()) return arguments.error_value();
+    const FileNameParts parts = split_file_name(typed);
+    const std::string dropped = std::string(parts.drive) + std::string(parts.directory);
+    const std::string book = typed.empty() ? std::string(default_phone_book_name) : typed.substr(dropped.size());
+    if (book.empty()) return error("\"" + companion::name_for_terminal(typed) + "\" names a folder, no phone book");
+    // What a browser puts in place of these in a download's name would make
+    // it another name than the one shown.
+    if (book.find_first_of("<>:\"|?*") != std::string::npos ||
+        std::any_of(book.begin(), book.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
+        return error("\"" + companion::name_for_terminal(book) +
+                     "\": a download's name cannot hold < > : \" | ? * or a control character");
+    }
+    const std::array<std::string_view, 2> run_arguments = {default_input_name, book};
+    const RunNames names = derive_names({"web", run_arguments}, '/');
+    const std::string phone_book = names.phone_book.str();
+    const std::string prefix_file = names.prefix_file.str();
+    // A converter creates the prefix file first; a phone book of the same
+    // name then cannot be created: "unable to open NAME."
+    if (phone_book == prefix_file) {
+        return error(fmt::format("{} would be its own prefix file: a converter says \"{}\"",
+                                 companion::name_for_terminal(phone_book),
+                                 converter_message(message::unable_to_open, {phone_book})));
+    }
+    return dump(Json{{"phone_book", companion::name_for_terminal(phone_book)},
+                     {"prefix_file", companion::name_for_terminal(prefix_file)},
+                     {"dropped_folder", companion::name_for_terminal(dropped)}});
 }
 
 // The two files, byte for byte as the converter writes them when its menu is
@@ -276,37 +303,38 @@ std::string output_names(const emscripten::val& typed_name) {
 emscripten::val convert(const emscripten::val& file, const emscripten::val& name, const emscripten::val& version,
                         const emscripten::val& layout, const emscripten::val& letter) {
     emscripten::val result = emscripten::val::object();
-    const std::string failure = guarded([&] {
-        const NamedVariant& named = variant_for(version_argument(version), layout_argument(layout));
-        const std::string chosen = text_argument(letter, "letter");
-        if (chosen.size() != 1 || !can_be_default_protocol(named.variant.menu_list, chosen[0])) {
-            throw BadArgument{std::string(named.program) + " offers no default protocol \"" +
-                              companion::name_for_terminal(chosen) + "\""};
-        }
-        const std::vector<Byte> bytes = file_argument(file);
-        const ConvertedDirectory converted = convert_directory(bytes, named.variant, chosen[0]);
-        const auto array = [](const std::vector<Byte>& data) {
-            // A copy: the view into the module's memory is gone with `converted`.
-            return emscripten::val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data()));
-        };
-        emscripten::val warnings = emscripten::val::array();
-        const std::size_t full_size = directory_size(named.variant.source_version);
-        if (converted.bytes_used < full_size) {
-            warnings.call<void>("push",
-                                converter_message(message::input_ended_early,
-                                                  {companion::name_for_terminal(text_argument(name, "name")),
-                                                   std::to_string(converted.bytes_used), std::to_string(full_size)}));
-        }
-        result.set("phone_book", array(converted.phone_book));
-        result.set("prefix_file", array(converted.prefix_file));
-        result.set("program", std::string(named.program));
-        result.set("warnings", warnings);
-        return std::string();
-    });
-    if (!failure.empty()) {
-        result = emscripten::val::object();
-        result.set("error", nlohmann::json::parse(failure)["error"].get<std::string>());
+    Arguments arguments;
+    const EntryVersion source = arguments.version(version);
+    const PhoneBookLayout target = arguments.layout(layout);
+    const std::string chosen = arguments.text(letter, "letter");
+    const std::string file_name = arguments.text(name, "name");
+    const NamedVariant& named = variant_for(source, target);
+    if (!arguments.wrong() && (chosen.size() != 1 || !can_be_default_protocol(named.variant.menu_list, chosen[0]))) {
+        arguments.refuse(std::string(named.program) + " offers no default protocol \"" +
+                         companion::name_for_terminal(chosen) + "\"");
     }
+    const std::vector<Byte> bytes = arguments.file(file);
+    if (arguments.wrong()) {
+        result.set("error", arguments.problem());
+        return result;
+    }
+    const ConvertedDirectory converted = convert_directory(bytes, named.variant, chosen[0]);
+    const auto array = [](const std::vector<Byte>& data) {
+        // A copy: the view into the module's memory is gone with `converted`.
+        return emscripten::val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data()));
+    };
+    emscripten::val warnings = emscripten::val::array();
+    const std::size_t full_size = directory_size(named.variant.source_version);
+    if (converted.bytes_used < full_size) {
+        warnings.call<void>(
+            "push", converter_message(message::input_ended_early,
+                                      {companion::name_for_terminal(file_name), std::to_string(converted.bytes_used),
+                                       std::to_string(full_size)}));
+    }
+    result.set("phone_book", array(converted.phone_book));
+    result.set("prefix_file", array(converted.prefix_file));
+    result.set("program", std::string(named.program));
+    result.set("warnings", warnings);
     return result;
 }
 

@@ -114,8 +114,22 @@
       `The letters ${menu.program}'s menu offers. It stands in for every protocol that the phone book cannot hold.`;
   }
 
+  // A cell that the conversion changes: marked, its reasons under it for
+  // screen readers, and shown on focus or under the pointer.
+  function markChanged(element, marks) {
+    element.classList.add("changed");
+    element.tabIndex = 0;
+    element.dataset.fields = marks.map((mark) => mark.field).join(" ");
+    element.dataset.kinds = marks.map((mark) => mark.kind).join(" ");
+    const reason = document.createElement("span");
+    reason.className = "reason";
+    reason.textContent = marks.map((mark) => `${mark.field}: ${mark.detail}`).join("; ");
+    element.appendChild(reason);
+  }
+
   function showDirectory() {
-    const directory = parse(lib.entriesTable(state.bytes, state.version, $("encoding").value));
+    const directory = parse(lib.entriesTable(state.bytes, state.version, layout(), $("encoding").value));
+    $("changes-summary").textContent = directory.summary;
     const header = $("header-strings");
     header.replaceChildren();
     const title = document.createElement("p");
@@ -127,11 +141,18 @@
     const head = document.createElement("tr");
     for (const heading of directory.headings) cell(head, heading, true);
     table.appendChild(head);
-    for (const cells of directory.rows) {
+    directory.rows.forEach((cells, r) => {
       const row = document.createElement("tr");
       for (const text of cells) cell(row, text);
+      const byColumn = new Map();
+      for (const mark of directory.marks[r]) {
+        // A change of a field that has no column of its own marks the entry's number.
+        const column = mark.column ?? 0;
+        byColumn.set(column, [...(byColumn.get(column) ?? []), mark]);
+      }
+      for (const [column, marks] of byColumn) markChanged(row.children[column], marks);
       table.appendChild(row);
-    }
+    });
   }
 
   // The names as the downloads will have them, or the converters' refusal.
@@ -160,14 +181,12 @@
     if (!ready) {
       $("entries").replaceChildren();
       $("header-strings").replaceChildren();
-      $("preview").textContent = "";
+      $("changes-summary").textContent = "";
       return;
     }
     try {
       fillProtocols();
       showDirectory();
-      const preview = parse(lib.previewText(state.bytes, state.name, state.version, layout(), $("encoding").value));
-      $("preview").textContent = preview.text;
       updateConvertButton();
     } catch (error) {
       showError(error.message);

@@ -253,7 +253,7 @@ async function main() {
       error(m.describeFile(new ArrayBuffer(4), "x.dir")),
       error(m.describeFile(bytes, 7)),
       error(m.menuJson("2.0", "c")),
-      error(m.entriesTable(bytes, "2.0", "latin1")),
+      error(m.entriesTable(bytes, "2.0", "a", "latin1")),
       error(m.previewText(bytes, "x.dir", "3.0", "a", "cp437")),
       m.convert({}, "x.dir", "2.0", "a", "X").error ?? "",
       JSON.parse(m.outputNames("a\uD800b.fon")).phone_book,
@@ -333,6 +333,52 @@ async function main() {
   const cells = await page.$$eval("#entries td", (tds) => tds.map((td) => td.textContent));
   check(cells.includes("<img src=x onerror=f()>") && cells.includes("<script>x</script>"),
         "the markup shows as text");
+
+  // The table marks every change that `vantel2lumaro preview` lists, and no
+  // other, with the reason in the cell.
+  const changes = Buffer.alloc(23050, 0);
+  const entry = (i, fields) => {
+    const at = 250 + 114 * i;
+    changes.write(`Entry ${i + 1}`, at, "latin1");
+    changes.write("555", at + 25, "latin1");
+    changes.writeUInt16LE(4, at + 46);
+    changes[at + 49] = 8;
+    changes[at + 50] = 1;
+    changes[at + 72] = 4;
+    changes[at + 73] = 1;
+    for (const [offset, value] of fields) {
+      if (typeof value === "string") changes.write(value, at + offset, "latin1");
+      else changes[at + offset] = value;
+    }
+  };
+  entry(0, [[72, 3]]);                 // a protocol without a letter
+  entry(1, [[61, "1/1/1991"]]);        // a date that becomes another
+  entry(2, [[52, "ninechars"]]);       // a text cut in layout A
+  entry(3, [[73, 200]]);               // the fallback class
+  entry(4, [[104, 10]]);               // a selector that is no digit
+  entry(5, [[48, 9], [51, 2]]);        // unknown parity and duplex
+  entry(6, [[46, 12]]);                // a speed past the table
+  entry(7, []);                        // nothing changes
+  const changesPath = join(work, "changes.dir");
+  writeFileSync(changesPath, changes);
+  for (const targetLayout of ["a", "b"]) {
+    await page.check(`input[name=layout][value=${targetLayout}]`);
+    await pick(changesPath);
+    const marked = await page.$$eval("#entries td.changed", (tds) =>
+      tds.flatMap((td) => td.dataset.fields.split(" ").map((field) => `${td.parentElement.cells[0].firstChild.textContent} ${field}`)));
+    check(await page.$eval("#entries td.changed", (td) => td.querySelector(".reason").textContent.length > 0),
+          "a marked cell holds its reason");
+    if (existsSync(join(converters ?? "", "vantel2lumaro"))) {
+      const listed = JSON.parse(spawnSync(join(converters, "vantel2lumaro"),
+                                          ["preview", "--json", "--layout", targetLayout, changesPath]).stdout);
+      const expected = listed.changes.map((c) => `${c.entry} ${c.field}`);
+      check(JSON.stringify([...marked].sort()) === JSON.stringify([...expected].sort()),
+            `layout ${targetLayout}: the marks are the preview's changes: ${marked} against ${expected}`);
+      check((await page.textContent("#changes-summary")).startsWith(`Summary: ${listed.changed_entries} of 8`),
+            "the summary above the table is the preview's");
+    }
+  }
+  await page.check("input[name=layout][value=a]");
 
   // A short file: the version is asked for.
   const cut = join(work, "cut.dir");
