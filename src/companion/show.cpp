@@ -169,8 +169,8 @@ Column text(std::string_view heading, std::string_view key) {
 
 Column coded(std::string_view heading, std::string_view key, std::string_view code_key) {
     return {heading,
-            [key, code_key](const Record& r, const TerminalText& how) { return or_code(r, key, code_key, how); },
-            false, key};
+            [key, code_key](const Record& r, const TerminalText& how) { return or_code(r, key, code_key, how); }, false,
+            key};
 }
 
 std::string speed_cell(const Record& r, const TerminalText& g) {
