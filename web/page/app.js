@@ -261,5 +261,10 @@
   });
   $("convert").addEventListener("click", convert);
   showNames();
+  // Over http the page keeps its files for working offline; opened from
+  // disk it needs nothing kept.
+  if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+    navigator.serviceWorker.register("sw.js").catch(() => {});
+  }
   document.body.dataset.ready = "true";
 })();

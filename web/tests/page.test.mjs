@@ -53,7 +53,8 @@ function converterOutput(program, directory, letter) {
   return { book: readFileSync(join(folder, "lumaro.fon")), prefix: readFileSync(join(folder, "lumaro.pre")) };
 }
 
-const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css" };
+const types = { ".html": "text/html", ".js": "text/javascript", ".css": "text/css",
+                ".webmanifest": "application/manifest+json", ".svg": "image/svg+xml", ".md": "text/markdown" };
 function startServer() {
   const server = createServer((request, response) => {
     const path = join(site, new URL(request.url, "http://127.0.0.1").pathname.replace(/^\/$/, "/index.html"));
@@ -390,6 +391,23 @@ async function main() {
     const cutExpected = converterOutput("conv20a", cut, "X");
     check(Buffer.compare(cutFiles["lumaro.fon"], cutExpected.book) === 0, "a short file converts as conv20a's");
   }
+
+  // Over http the page keeps its files: with the network gone, a reload
+  // still gives a working page; and it can be installed.
+  await page.goto(origin + "/");
+  await page.waitForSelector("body[data-ready=true]");
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  const manifest = JSON.parse(readFileSync(join(site, "manifest.webmanifest"), "utf8"));
+  check(manifest.start_url === "./" && manifest.display === "standalone" && manifest.icons.length > 0 &&
+          (await page.$("link[rel=manifest]")) !== null,
+        "the page has a manifest to be installed by");
+  await context.setOffline(true);
+  await page.reload();
+  await page.waitForSelector("body[data-ready=true]", { timeout: 20000 }).catch(() => {});
+  check((await page.getAttribute("body", "data-ready")) === "true", "the page reloads offline");
+  await pick(join(samples, "vantel.dir"));
+  check((await page.$$("#entries tr")).length > 1, "offline, the page still reads a directory");
+  await context.setOffline(false);
 
   // Opened as a file, with no server at all, the page still loads.
   const filePage = await context.newPage();

@@ -1,0 +1,24 @@
+// Keeps the page's files, so that once loaded over http the page opens and
+// works with no network and no server. A new version of the page comes with
+// a new cache; the old one goes.
+"use strict";
+
+const cacheName = "vantel2lumaro-@PROJECT_VERSION@";
+const files = ["./", "index.html", "app.js", "style.css", "vantel2lumaro.js", "manifest.webmanifest", "icon.svg",
+               "README.md"];
+
+self.addEventListener("install", (event) => {
+  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
+});
+
+self.addEventListener("activate", (event) => {
+  event.waitUntil(caches.keys()
+    .then((names) => Promise.all(names.filter((name) => name !== cacheName).map((name) => caches.delete(name))))
+    .then(() => self.clients.claim()));
+});
+
+self.addEventListener("fetch", (event) => {
+  if (event.request.method !== "GET") return;
+  event.respondWith(caches.match(event.request, { ignoreSearch: true })
+    .then((cached) => cached ?? fetch(event.request)));
+});
