@@ -11,6 +11,7 @@
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
+#include "companion/output_names.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/menu.hpp"
 #include "run/run.hpp"
@@ -26,44 +27,6 @@ struct ConvertOptions {
     std::string output;
     std::string as_kind;
 };
-
-// Where convert puts the outputs of `input`: the phone book named after the
-// directory's base name (cut to 8 characters, as the converters cut one)
-// with ".fon", and by the converters' own rule its prefix file beside it
-// with the same base name, in `folder` or beside the directory.
-struct OutputNames {
-    std::string phone_book;
-    std::string prefix_file;
-};
-
-// The folder as the start of a name inside it: the system's separator
-// added unless the folder ends in it already, and on Windows a bare drive
-// ("Z:", that drive's current folder) kept as it is.
-std::string inside(const std::string& folder, const Platform& platform) {
-    const char separator = platform.path_separator();
-    const bool bare_drive = separator == '\\' && folder.size() == 2 && folder[1] == ':';
-    if (folder.empty() || folder.back() == separator || bare_drive) return folder;
-    return folder + separator;
-}
-
-// Nothing where the input's name gives no pair that keeps together.
-std::optional<OutputNames> output_names(const std::string& input, const std::string& folder, const Platform& platform) {
-    const FileNameParts parts = split_file_name(input, platform.name_encoding());
-    if (parts.base_name.empty()) return std::nullopt;
-    const std::string book =
-        (folder.empty() ? std::string(parts.drive) + std::string(parts.directory) : inside(folder, platform)) +
-        std::string(parts.base_name) + ".fon";
-    const std::array<std::string_view, 2> arguments = {input, book};
-    const RunNames names =
-        derive_names({"vantel2lumaro", arguments}, platform.path_separator(), platform.name_encoding());
-    OutputNames result{names.phone_book.str(), names.prefix_file.str()};
-    const std::size_t stem = result.phone_book.size() - 4;  // without ".fon"
-    if (result.prefix_file.size() != result.phone_book.size() ||
-        result.prefix_file.compare(0, stem, book, 0, stem) != 0) {
-        return std::nullopt;
-    }
-    return result;
-}
 
 // Converts one directory; the reason when it is not converted.
 std::optional<std::string> convert_one(const std::string& name, const ConvertOptions& options, char letter,
@@ -81,7 +44,8 @@ std::optional<std::string> convert_one(const std::string& name, const ConvertOpt
         return fmt::format("{} offers no default protocol {} (it offers {})", named.program, letter,
                            offered_letters(named.variant));
     }
-    const std::optional<OutputNames> named_outputs = output_names(name, options.output, platform);
+    const std::optional<OutputNames> named_outputs =
+        output_names(name, options.output, platform.path_separator(), platform.name_encoding());
     if (!named_outputs) {
         return std::string("its name gives no phone book and prefix file of one base name; rename it");
     }

@@ -21,6 +21,7 @@
 #include "companion/code_pages.hpp"
 #include "companion/file_kinds.hpp"
 #include "companion/options.hpp"
+#include "companion/output_names.hpp"
 #include "companion/preview.hpp"
 #include "companion/records.hpp"
 #include "companion/show.hpp"
@@ -298,6 +299,41 @@ std::string output_names(const emscripten::val& typed_name) {
                      {"dropped_folder", companion::name_for_terminal(dropped)}});
 }
 
+// The names of many directories' outputs, as `vantel2lumaro convert` gives
+// them, for one zip: for each, {"phone_book", "prefix_file"}, or {"error"}
+// where its name gives no pair or a name is taken by a file before it.
+std::string batch_names(const emscripten::val& input_names) {
+    Arguments arguments;
+    if (!input_names.isArray()) arguments.refuse("names: an array of the files' names is needed");
+    if (arguments.wrong()) return arguments.error_value();
+    const auto count = input_names["length"].as<unsigned>();
+    Json answers = Json::array();
+    std::vector<std::string> taken;
+    for (unsigned i = 0; i < count; ++i) {
+        const std::string name = arguments.text(input_names[i], "names");
+        if (arguments.wrong()) return arguments.error_value();
+        const std::string shown = companion::name_for_terminal(name);
+        const std::optional<companion::OutputNames> names = companion::output_names(name, "", '/', NameEncoding::utf8);
+        if (!names) {
+            answers.push_back({{"error", shown + ": its name gives no phone book and prefix file of one base name"}});
+            continue;
+        }
+        const auto is_taken = [&](const std::string& output) {
+            return std::find(taken.begin(), taken.end(), output) != taken.end();
+        };
+        if (is_taken(names->phone_book) || is_taken(names->prefix_file)) {
+            answers.push_back({{"error", fmt::format("{}: not converted: {} or {} exists already", shown,
+                                                     companion::name_for_terminal(names->phone_book),
+                                                     companion::name_for_terminal(names->prefix_file))}});
+            continue;
+        }
+        taken.push_back(names->phone_book);
+        taken.push_back(names->prefix_file);
+        answers.push_back({{"phone_book", names->phone_book}, {"prefix_file", names->prefix_file}});
+    }
+    return dump(answers);
+}
+
 // The two files, byte for byte as the converter writes them when its menu is
 // answered with `letter`, and the warnings it would print.
 emscripten::val convert(const emscripten::val& file, const emscripten::val& name, const emscripten::val& version,
@@ -345,6 +381,7 @@ EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("previewText", &preview_text);
     emscripten::function("menuJson", &menu_json);
     emscripten::function("outputNames", &output_names);
+    emscripten::function("batchNames", &batch_names);
     emscripten::function("convert", &convert);
 }
 

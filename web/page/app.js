@@ -10,7 +10,7 @@
   const $ = (id) => document.getElementById(id);
   // The file on the page; `load` counts the files chosen, so that a read
   // that ends after a newer one began is dropped.
-  const state = { bytes: null, name: "", version: "", load: 0 };
+  const state = { bytes: null, name: "", version: "", load: 0, batch: [] };
 
   function showError(message) {
     $("error").textContent = message;
@@ -52,15 +52,84 @@
     $("convert-status").textContent = "";
   }
 
-  // Everything that belonged to the file before.
+  // Everything that belonged to the file (or the files) before.
   function forgetFile() {
     withdrawResults();
     state.bytes = null;
     state.name = "";
     state.version = "";
+    state.batch = [];
+    $("batch").replaceChildren();
+    $("batch").hidden = true;
     $("version-choice").hidden = true;
     $("file-status").textContent = "";
     refresh();
+  }
+
+  // Several files: each read and listed with what it is; a short one asks
+  // its version; all are converted with the same settings.
+  async function loadFiles(files) {
+    if (files.length === 1) return loadFile(files[0]);
+    const load = ++state.load;
+    clearError();
+    forgetFile();
+    const batch = [];
+    for (const file of files) {
+      const item = { name: file.name, bytes: null, version: "", message: "" };
+      try {
+        const bytes = new Uint8Array(await file.arrayBuffer());
+        const described = JSON.parse(lib.describeFile(bytes, file.name));
+        if (described.error) {
+          item.message = described.error;
+        } else {
+          item.bytes = bytes;
+          item.version = described.version;
+          item.message = described.message;
+          item.short = described.short;
+        }
+      } catch (error) {
+        item.message = JSON.parse(lib.unreadableFile(file.name, String(error.message ?? error))).error;
+      }
+      if (load !== state.load) return;
+      batch.push(item);
+    }
+    state.batch = batch;
+    showBatch();
+    refresh();
+    document.body.dataset.filesLoaded = String(++filesLoaded);
+  }
+
+  function showBatch() {
+    const list = $("batch");
+    list.replaceChildren();
+    list.hidden = false;
+    state.batch.forEach((item, i) => {
+      const entry = document.createElement("li");
+      const text = document.createElement("span");
+      text.textContent = item.message;
+      entry.appendChild(text);
+      if (item.short) {
+        const select = document.createElement("select");
+        select.id = `batch-version-${i}`;
+        select.setAttribute("aria-label", `Version of ${item.name}`);
+        for (const [value, label] of [["", "choose a version"], ["2.0", "Vantel 2.0"], ["1.1b", "Vantel 1.1b"]]) {
+          const option = document.createElement("option");
+          option.value = value;
+          option.textContent = label;
+          select.appendChild(option);
+        }
+        select.addEventListener("change", () => {
+          item.version = select.value;
+          refresh();
+        });
+        entry.append(" ", select);
+      }
+      list.appendChild(entry);
+    });
+  }
+
+  function batchReady() {
+    return state.batch.filter((item) => item.bytes !== null && item.version !== "");
   }
 
   async function loadFile(file) {
@@ -170,14 +239,70 @@
   }
 
   function updateConvertButton() {
+    if (state.batch.length > 0) {
+      $("convert").disabled = batchReady().length === 0 || $("protocol").value === "";
+      return;
+    }
     $("convert").disabled =
       state.bytes === null || state.version === "" || $("protocol").value === "" || showNames() === null;
   }
 
+  // Every ready file of the batch converted: one zip of all the phone books
+  // and prefix files, named as `vantel2lumaro convert` names them, and each
+  // file's own two links; a file that cannot be converted says why.
+  function convertBatch() {
+    const ready = batchReady();
+    const names = JSON.parse(lib.batchNames(ready.map((item) => item.name)));
+    const members = {};
+    const problems = [];
+    const converted = [];
+    ready.forEach((item, i) => {
+      if (names[i].error) {
+        problems.push(names[i].error);
+        return;
+      }
+      const result = lib.convert(item.bytes, item.name, item.version, layout(), $("protocol").value);
+      if (result.error) {
+        problems.push(`${item.name}: not converted: ${result.error}`);
+        return;
+      }
+      members[names[i].phone_book] = result.phone_book;
+      members[names[i].prefix_file] = result.prefix_file;
+      converted.push({ names: names[i], result });
+    });
+    if (converted.length > 0) {
+      const zip = fflate.zipSync(members, { level: 6, mtime: new Date(1980, 0, 1) });
+      offerDownload("vantel2lumaro.zip", zip);
+      for (const { names: pair, result } of converted) {
+        offerDownload(pair.phone_book, result.phone_book);
+        offerDownload(pair.prefix_file, result.prefix_file);
+      }
+      $("downloads").querySelector("a").focus();
+    }
+    $("convert-status").textContent =
+      [`Converted ${converted.length} of ${ready.length} directories.`, ...problems].join(" ");
+    if (problems.length > 0 && converted.length === 0) showError(problems.join(" "));
+  }
+
   function refresh() {
     withdrawResults();
-    const ready = state.bytes !== null && state.version !== "";
     $("convert").disabled = true;
+    if (state.batch.length > 0) {
+      $("entries").replaceChildren();
+      $("header-strings").replaceChildren();
+      $("changes-summary").textContent = "";
+      const ready = batchReady();
+      if (ready.length === 0) return;
+      try {
+        state.version = ready[0].version;
+        fillProtocols();
+        $("convert").disabled = $("protocol").value === "";
+      } catch (error) {
+        showError(error.message);
+      }
+      return;
+    }
+    const ready = state.bytes !== null && state.version !== "";
     if (!ready) {
       $("entries").replaceChildren();
       $("header-strings").replaceChildren();
@@ -207,6 +332,7 @@
   function convert() {
     clearError();
     withdrawResults();
+    if (state.batch.length > 0) return convertBatch();
     const names = showNames();
     if (names === null) return;
     const started = performance.now();
@@ -229,10 +355,10 @@
   $("directory-file").addEventListener("change", (event) => {
     const input = event.target;
     if (input.files.length === 0) return;
-    const file = input.files[0];
     // Cleared, so that choosing the same file again (changed meanwhile) reads it again.
+    const files = [...input.files];
     input.value = "";
-    loadFile(file);
+    loadFiles(files);
   });
   const zone = $("drop-zone");
   zone.addEventListener("dragover", (event) => {
@@ -243,7 +369,7 @@
   zone.addEventListener("drop", (event) => {
     event.preventDefault();
     zone.classList.remove("dragging");
-    if (event.dataTransfer.files.length > 0) loadFile(event.dataTransfer.files[0]);
+    if (event.dataTransfer.files.length > 0) loadFiles([...event.dataTransfer.files]);
   });
   $("version").addEventListener("change", () => {
     state.version = $("version").value;

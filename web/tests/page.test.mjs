@@ -9,6 +9,7 @@ import { createServer } from "node:http";
 import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, extname, join } from "node:path";
 import { createRequire } from "node:module";
+import { unzipSync } from "fflate";
 import { chromium } from "playwright-core";
 
 const axeSource = readFileSync(createRequire(import.meta.url).resolve("axe-core/axe.min.js"), "utf8");
@@ -391,6 +392,53 @@ async function main() {
     const cutExpected = converterOutput("conv20a", cut, "X");
     check(Buffer.compare(cutFiles["lumaro.fon"], cutExpected.book) === 0, "a short file converts as conv20a's");
   }
+
+  // Many files at once: each read and listed, a short one asking its
+  // version, a wrong one told, a second file of a name taken refused as
+  // `vantel2lumaro convert` refuses it; one zip whose members are the
+  // converters' outputs byte for byte, and each file's own links.
+  mkdirSync(join(work, "again"), { recursive: true });
+  const again = join(work, "again", "vantel.dir");
+  writeFileSync(again, readFileSync(join(samples, "vantel.dir")));
+  const shortOne = join(work, "short.dir");
+  writeFileSync(shortOne, readFileSync(join(samples, "vantel.dir")).subarray(0, 1000));
+  const batchBefore = Number((await page.getAttribute("body", "data-files-loaded")) ?? 0);
+  await page.setInputFiles("#directory-file", [join(samples, "vantel.dir"), join(samples, "vantel11.dir"), wrong,
+                                               shortOne, again]);
+  await page.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, batchBefore);
+  const listed = await page.$$eval("#batch li", (items) => items.map((item) => item.textContent));
+  check(listed.length === 5 && listed[2].startsWith("wrong.dir: 30000 bytes is no Vantel dialing directory"),
+        `the batch lists every file: ${listed}`);
+  await page.selectOption("#batch-version-3", "2.0");
+  await page.check("input[name=layout][value=a]");
+  await page.selectOption("#protocol", "X");
+  await page.click("#convert");
+  await page.waitForSelector("#downloads a");
+  check((await page.textContent("#convert-status")).startsWith("Converted 3 of 4 directories.") &&
+          (await page.textContent("#convert-status")).includes("vantel.dir: not converted: vantel.fon or vantel.pre exists already"),
+        `the batch's status: ${await page.textContent("#convert-status")}`);
+  const [zipDownload] = await Promise.all([page.waitForEvent("download"), page.click("#downloads a >> nth=0")]);
+  check(zipDownload.suggestedFilename() === "vantel2lumaro.zip", "the batch comes as one zip");
+  const zipPath = join(work, "batch.zip");
+  await zipDownload.saveAs(zipPath);
+  const members = unzipSync(new Uint8Array(readFileSync(zipPath)));
+  check(JSON.stringify(Object.keys(members).sort()) ===
+          JSON.stringify(["short.fon", "short.pre", "vantel.fon", "vantel.pre", "vantel11.fon", "vantel11.pre"]),
+        `the zip's members: ${Object.keys(members)}`);
+  const twenty = converterOutput("conv20a", join(samples, "vantel.dir"), "X");
+  const eleven = converterOutput("conv11a", join(samples, "vantel11.dir"), "X");
+  check(Buffer.compare(Buffer.from(members["vantel.fon"]), twenty.book) === 0 &&
+          Buffer.compare(Buffer.from(members["vantel.pre"]), twenty.prefix) === 0 &&
+          Buffer.compare(Buffer.from(members["vantel11.fon"]), eleven.book) === 0 &&
+          Buffer.compare(Buffer.from(members["vantel11.pre"]), eleven.prefix) === 0,
+        "the zip holds the converters' bytes");
+  if (convertersBuilt) {
+    const shortExpected = converterOutput("conv20a", shortOne, "X");
+    check(Buffer.compare(Buffer.from(members["short.fon"]), shortExpected.book) === 0,
+          "a short file in the zip converts as conv20a's");
+  }
+  check((await page.$$("#downloads a")).length === 7, "the zip and each file's two links");
+  await violations("many files, light, 1280 px");
 
   // Over http the page keeps its files: with the network gone, a reload
   // still gives a working page; and it can be installed.
