@@ -9,11 +9,8 @@ bool shown_in(MenuList list, const MenuLine& line) {
 }
 
 void show_menu(MenuList list, Console& console) {
-    for (const MenuLine& line : menu_lines) {
-        if (shown_in(list, line)) {
-            for_each_piece(line, [&](std::string_view piece) { console.write(piece); });
-            console.write("\n");
-        }
+    for (std::size_t i = 0; i < menu_lines.size(); ++i) {
+        if (shown_in(list, menu_lines[i])) console.write(shown_menu_lines[i].view());
     }
     console.write(menu_prompt);
     console.flush();

@@ -57,7 +57,7 @@ inline constexpr std::string_view menu_prompt = "Your Choice -->";
 // end: a title as it is; a letter's line as a TAB, the letter, " - " and its
 // text ("\tA - ASCII").
 template <typename Write>
-void for_each_piece(const MenuLine& line, Write write) {
+constexpr void for_each_piece(const MenuLine& line, Write write) {
     if (line.letter != 0) {
         write(std::string_view("\t"));
         write(std::string_view(&line.letter, 1));
@@ -65,6 +65,27 @@ void for_each_piece(const MenuLine& line, Write write) {
     }
     write(line.text);
 }
+
+// Each line as the menu shows it, with its line end, put together at
+// compile time so that showing the menu is one write a line.
+struct ShownMenuLine {
+    std::array<char, 64> text{};
+    std::size_t size = 0;
+
+    constexpr std::string_view view() const { return {text.data(), size}; }
+};
+
+inline constexpr std::array<ShownMenuLine, menu_lines.size()> shown_menu_lines = [] {
+    std::array<ShownMenuLine, menu_lines.size()> shown{};
+    for (std::size_t i = 0; i < menu_lines.size(); ++i) {
+        ShownMenuLine& line = shown[i];
+        for_each_piece(menu_lines[i], [&](std::string_view piece) {
+            for (const char c : piece) line.text[line.size++] = c;
+        });
+        line.text[line.size++] = '\n';
+    }
+    return shown;
+}();
 
 // The letters typed at the menu that end it: those the list offers, Quit
 // among them.

@@ -40,7 +40,7 @@ UnnamedOutput* unnamed_output_of(FileHandle file) {
 
 // Takes the first free slot for `name` as the output `file` with `identity`.
 // The caller holds the interrupting signals.
-bool register_output(std::string_view name, FileHandle file, const FileIdentity& identity) {
+[[maybe_unused]] bool register_output(std::string_view name, FileHandle file, const FileIdentity& identity) {
     for (CreatedOutput& output : created_outputs) {
         if (output.active != 0) continue;
         if (!output.name.assign(FileName(name))) return false;
@@ -177,13 +177,15 @@ void wait_until_ready(int fd, short events) {
 
 // After a first read that did not fill `buffer`: a pipe or a device may
 // deliver a block in pieces; only the end of the input makes a block short.
-[[gnu::noinline]] std::optional<std::size_t> read_rest_of_block(int file, MutableBytes buffer, ssize_t first) {
+[[gnu::noinline]] std::optional<std::size_t> read_rest_of_block(int file, MutableBytes buffer, ssize_t first,
+                                                                int& error) {
     std::size_t filled = 0;
     const auto read_rest = [&] {
         return retry_on_interrupt([&] { return ::read(file, buffer.data() + filled, buffer.size() - filled); });
     };
     for (ssize_t got = first < 0 && errno == EINTR ? read_rest() : first;; got = read_rest()) {
         if (got < 0) {
+            error = errno;
             return std::nullopt;
         }
         filled += static_cast<std::size_t>(got);
@@ -191,6 +193,18 @@ void wait_until_ready(int fd, short events) {
             return filled;
         }
     }
+}
+
+// After a first write that did not take the whole block: a write
+// interrupted by a signal is made again; one the system completes only in
+// part is a failed write, for want of room.
+[[gnu::noinline]] bool finish_write(int file, Bytes bytes, ssize_t first, int& error) {
+    const ssize_t written = first < 0 && errno == EINTR
+                                ? retry_on_interrupt([&] { return ::write(file, bytes.data(), bytes.size()); })
+                                : first;
+    if (written >= 0 && static_cast<std::size_t>(written) == bytes.size()) return true;
+    error = written < 0 ? errno : ENOSPC;
+    return false;
 }
 
 bool would_block() {
@@ -223,10 +237,6 @@ StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int
     return write_to_standard_stream(stream, text.data(), text.size(), error);
 }
 
-std::string_view SystemPlatform::text_line_end() const {
-    return "\n";
-}
-
 std::optional<Byte> read_standard_input() {
     Byte byte = 0;
     for (;;) {
@@ -253,24 +263,6 @@ NameEncoding SystemPlatform::name_encoding() const {
 // A device here has a path of its own (/dev/null), which a name must give.
 bool SystemPlatform::names_a_device(const FileName&) const {
     return false;
-}
-
-// COLUMNS, where it is set to a width, wins over what the terminal says, as
-// in the shell's own tools.
-std::optional<std::size_t> SystemPlatform::terminal_width() const {
-    if (::isatty(standard_output_stream) != 1) {
-        return std::nullopt;
-    }
-    if (const char* columns = std::getenv("COLUMNS")) {
-        char* end = nullptr;
-        const long width = std::strtol(columns, &end, 10);
-        if (end != columns && *end == '\0' && width > 0 && width < 10000) return static_cast<std::size_t>(width);
-    }
-    struct winsize size {};
-    if (::ioctl(standard_output_stream, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
-        return 80;
-    }
-    return size.ws_col;
 }
 
 bool SystemPlatform::exists(const FileName& name) {
@@ -353,18 +345,14 @@ std::optional<std::size_t> SystemPlatform::read_block(FileHandle file, MutableBy
     if (got == static_cast<ssize_t>(buffer.size())) {
         return buffer.size();
     }
-    const std::optional<std::size_t> rest = read_rest_of_block(file, buffer, got);
-    if (!rest) last_error_ = errno;
-    return rest;
+    return read_rest_of_block(file, buffer, got, last_error_);
 }
 
 bool SystemPlatform::write_block(FileHandle file, Bytes bytes) {
-    const ssize_t written = retry_on_interrupt([&] { return ::write(file, bytes.data(), bytes.size()); });
-    if (written >= 0 && static_cast<std::size_t>(written) == bytes.size()) return true;
-    // A write the system completes only in part is a failed write, for want
-    // of room.
-    last_error_ = written < 0 ? errno : ENOSPC;
-    return false;
+    // The whole block at once: the usual case, kept short.
+    const ssize_t written = ::write(file, bytes.data(), bytes.size());
+    if (written == static_cast<ssize_t>(bytes.size())) return true;
+    return finish_write(file, bytes, written, last_error_);
 }
 
 bool SystemPlatform::sync(FileHandle file) {
@@ -392,6 +380,81 @@ bool SystemPlatform::close(FileHandle file) {
     if (::close(file) == 0 || errno == EINTR) return true;
     last_error_ = errno;
     return false;
+}
+
+bool SystemPlatform::remove_created(const FileName& name) {
+    CreatedOutput* const output = created_output_named(created_outputs, name);
+    if (output == nullptr) {
+        return true;
+    }
+    const bool removed = unlink_if_same(output->name.c_str(), output->identity);
+    if (!removed) last_error_ = errno;
+    // Only once the file is gone: an interrupt in between finds no file, or
+    // another one, and leaves it alone.
+    output->active = 0;
+    return removed;
+}
+
+void SystemPlatform::keep_created(const FileName& name) {
+    if (CreatedOutput* const output = created_output_named(created_outputs, name)) {
+        output->active = 0;
+    }
+}
+
+void delete_created_outputs() {
+    for (const CreatedOutput& output : created_outputs) {
+        if (output.active != 0) {
+            unlink_if_same(output.name.c_str(), output.identity);
+        }
+    }
+}
+
+bool prepare_process() {
+    if (!fill_closed_standard_streams()) {
+        return false;
+    }
+    // A reader that goes away must not kill the run halfway through writing
+    // its files; lost console text is simply lost.
+    ::signal(SIGPIPE, SIG_IGN);
+    // A write past a file-size limit fails like a write to a full disk.
+    ::signal(SIGXFSZ, SIG_IGN);
+    install_interrupt_handlers();
+    return true;
+}
+
+CommandLine system_command_line(int argc, char** argv, std::span<std::string_view> views) {
+    std::size_t count = 0;
+    for (int i = 1; i < argc && count < views.size(); ++i) {
+        views[count++] = argv[i];
+    }
+    return {argc > 0 && argv[0] != nullptr ? argv[0] : "", views.first(count)};
+}
+
+// The calls only the companion makes. The converters' build leaves them
+// out with all they would bring into the programs (a dozen more library
+// functions to bind at every start): there they fail, and nothing calls them.
+#ifndef VANTEL2LUMARO_CONVERTER_BUILD
+
+// COLUMNS, where it is set to a width, wins over what the terminal says, as
+// in the shell's own tools.
+std::optional<std::size_t> SystemPlatform::terminal_width() const {
+    if (::isatty(standard_output_stream) != 1) {
+        return std::nullopt;
+    }
+    if (const char* columns = std::getenv("COLUMNS")) {
+        char* end = nullptr;
+        const long width = std::strtol(columns, &end, 10);
+        if (end != columns && *end == '\0' && width > 0 && width < 10000) return static_cast<std::size_t>(width);
+    }
+    struct winsize size {};
+    if (::ioctl(standard_output_stream, TIOCGWINSZ, &size) != 0 || size.ws_col == 0) {
+        return 80;
+    }
+    return size.ws_col;
+}
+
+std::string_view SystemPlatform::text_line_end() const {
+    return "\n";
 }
 
 std::optional<FileHandle> SystemPlatform::create_unnamed(const FileName& name) {
@@ -496,52 +559,32 @@ const char* SystemPlatform::error_reason() const {
     return last_error_ != 0 ? std::strerror(last_error_) : "";
 }
 
-bool SystemPlatform::remove_created(const FileName& name) {
-    CreatedOutput* const output = created_output_named(created_outputs, name);
-    if (output == nullptr) {
-        return true;
-    }
-    const bool removed = unlink_if_same(output->name.c_str(), output->identity);
-    if (!removed) last_error_ = errno;
-    // Only once the file is gone: an interrupt in between finds no file, or
-    // another one, and leaves it alone.
-    output->active = 0;
-    return removed;
+#else
+
+std::optional<std::size_t> SystemPlatform::terminal_width() const {
+    return std::nullopt;
 }
 
-void SystemPlatform::keep_created(const FileName& name) {
-    if (CreatedOutput* const output = created_output_named(created_outputs, name)) {
-        output->active = 0;
-    }
+std::string_view SystemPlatform::text_line_end() const {
+    return "\n";
 }
 
-void delete_created_outputs() {
-    for (const CreatedOutput& output : created_outputs) {
-        if (output.active != 0) {
-            unlink_if_same(output.name.c_str(), output.identity);
-        }
-    }
+std::optional<FileHandle> SystemPlatform::create_unnamed(const FileName&) {
+    return std::nullopt;
 }
 
-bool prepare_process() {
-    if (!fill_closed_standard_streams()) {
-        return false;
-    }
-    // A reader that goes away must not kill the run halfway through writing
-    // its files; lost console text is simply lost.
-    ::signal(SIGPIPE, SIG_IGN);
-    // A write past a file-size limit fails like a write to a full disk.
-    ::signal(SIGXFSZ, SIG_IGN);
-    install_interrupt_handlers();
-    return true;
+bool SystemPlatform::give_name(FileHandle) {
+    return false;
 }
 
-CommandLine system_command_line(int argc, char** argv, std::span<std::string_view> views) {
-    std::size_t count = 0;
-    for (int i = 1; i < argc && count < views.size(); ++i) {
-        views[count++] = argv[i];
-    }
-    return {argc > 0 && argv[0] != nullptr ? argv[0] : "", views.first(count)};
+bool SystemPlatform::is_folder(const FileName&) {
+    return false;
 }
+
+const char* SystemPlatform::error_reason() const {
+    return "";
+}
+
+#endif
 
 }  // namespace vantel2lumaro
