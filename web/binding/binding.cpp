@@ -84,13 +84,19 @@ public:
     const std::string& problem() const { return problem_; }
     std::string error_value() const { return error(problem_); }
 
+    // The file's bytes as far as any reading here looks: no file of these
+    // formats is larger, and a converter reads no byte past its size. So a
+    // huge file costs no memory, and its size is still told (file_size).
     std::vector<Byte> file(const emscripten::val& file) {
         if (!file.instanceof (emscripten::val::global("Uint8Array"))) {
             refuse("file: the file's bytes are needed, as a Uint8Array");
             return {};
         }
-        return bytes_of(file);
+        file_size_ = file["length"].as<double>();
+        const double kept = std::min(file_size_, static_cast<double>(companion::largest_kind_size + 1));
+        return bytes_of(file.call<emscripten::val>("subarray", 0, kept));
     }
+    double file_size() const { return file_size_; }
 
     // A text from the page as UTF-8. JavaScript's strings are UTF-16 and may
     // hold a lone surrogate, which becomes U+FFFD, taking nothing after it.
@@ -142,6 +148,7 @@ public:
 
 private:
     std::string problem_;
+    double file_size_ = 0;
 };
 
 }  // namespace
@@ -160,10 +167,12 @@ std::string describe_file(const emscripten::val& file, const emscripten::val& na
             {"kind", std::string(companion::info_of(*kind).name)},
             {"version", version_text(companion::version_of(*kind))},
             {"short", false},
-            {"message", fmt::format("{}: {}, {} bytes.", shown, companion::info_of(*kind).description, bytes.size())},
+            {"message",
+             fmt::format("{}: {}, {} bytes.", shown, companion::info_of(*kind).description, arguments.file_size())},
         });
     }
-    if (companion::may_be_short_directory(bytes.size())) {
+    if (arguments.file_size() <= static_cast<double>(companion::largest_kind_size) &&
+        companion::may_be_short_directory(bytes.size())) {
         return dump(Json{
             {"kind", nullptr},
             {"version", ""},
@@ -173,7 +182,7 @@ std::string describe_file(const emscripten::val& file, const emscripten::val& na
                                     shown, bytes.size(), companion::directory_sizes())},
         });
     }
-    return error(fmt::format("{}: {} bytes is no Vantel dialing directory ({}).", shown, bytes.size(),
+    return error(fmt::format("{}: {} bytes is no Vantel dialing directory ({}).", shown, arguments.file_size(),
                              companion::directory_sizes()));
 }
 

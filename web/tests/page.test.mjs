@@ -306,6 +306,12 @@ async function main() {
       writeFileSync(wrongAgain, Buffer.alloc(30000, 1));
       await pick(wrongAgain);
       await violations(`error, ${where}`);
+      const loaded = Number((await page.getAttribute("body", "data-files-loaded")) ?? 0);
+      await page.setInputFiles("#directory-file", [join(samples, "vantel.dir"), join(samples, "vantel11.dir"), wrongAgain]);
+      await page.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, loaded);
+      await page.selectOption("#protocol", "X");
+      await page.click("#convert");
+      await violations(`many files, ${where}`);
     }
   }
   await page.emulateMedia({ colorScheme: "light" });
@@ -438,7 +444,6 @@ async function main() {
           "a short file in the zip converts as conv20a's");
   }
   check((await page.$$("#downloads a")).length === 7, "the zip and each file's two links");
-  await violations("many files, light, 1280 px");
 
   // Over http the page keeps its files: with the network gone, a reload
   // still gives a working page; and it can be installed.
