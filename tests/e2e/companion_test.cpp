@@ -444,6 +444,74 @@ print(len(records))
     }
 }
 
+// On a real terminal (a pseudo-terminal that Python's pty module opens),
+// nothing that stands in a file or a name reaches it raw, in any command's
+// output or errors: no C0 or C1 control, no bidirectional control, no byte
+// that is no UTF-8.
+TEST(Companion, NothingRawOnAPseudoTerminal) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    TempDir dir;
+    std::string crafted(23050, '\0');
+    const std::string name =
+        "\x1b]0;pwn\x07\x1b[2J\xc2\x9b"
+        "31mRED\xe2\x80\xae";
+    crafted.replace(250, name.size(), name);
+    const std::string file = "x\x1b[31m\xc2\x9b\xe2\x80\xae\xff.dir";
+    write_file(dir.path() / file, crafted);
+    const std::string script = R"(import os, pty, sys
+pid, fd = pty.fork()
+if pid == 0:
+    os.environ["COLUMNS"] = "80"
+    os.execv(sys.argv[1], sys.argv[1:])
+out = b""
+while True:
+    try:
+        data = os.read(fd, 65536)
+    except OSError:
+        break
+    if not data:
+        break
+    out += data
+os.waitpid(pid, 0)
+sys.stdout.buffer.write(out)
+)";
+    write_file(dir.path() / "on_terminal.py", script);
+    const std::vector<std::vector<std::string>> commands = {
+        {"what", file, "missing" + file},
+        {"show", file},
+        {"show", "--encoding", "raw", file},
+        {"export", file},
+        {"export", "--raw", file},
+        {"export", "--format", "json", file},
+        {"preview", file},
+        {"check", file, file},
+        {"convert", "--layout", "a", "--protocol", file, file},
+    };
+    for (const std::vector<std::string>& command : commands) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> arguments = {"on_terminal.py"};
+        if (!program_runner.empty()) arguments.push_back(program_runner);
+        arguments.push_back(companion_path);
+        arguments.insert(arguments.end(), command.begin(), command.end());
+        RunOptions options;
+        const ProcessResult r = run_process(PYTHON3_PATH, arguments, dir.path(), options);
+        ASSERT_EQ(r.status, 0) << r.err;
+        const std::string& text = r.out;
+        for (std::size_t i = 0; i < text.size(); ++i) {
+            const auto c = static_cast<unsigned char>(text[i]);
+            // A terminal ends lines in CR LF; a TAB only moves the cursor.
+            const bool line_end = c == '\n' || c == '\r' || c == '\t';
+            EXPECT_FALSE(c < 0x20 && !line_end) << "byte " << static_cast<int>(c) << " at " << i;
+            EXPECT_FALSE(c == 0x7F || c == 0xFF || c == 0xC0 || c == 0xC1) << "byte " << static_cast<int>(c);
+            EXPECT_FALSE(c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
+                << "a C1 control at " << i;
+            EXPECT_FALSE(text.compare(i, 3, "\xe2\x80\xae") == 0) << "a bidi override at " << i;
+        }
+        EXPECT_FALSE(text.empty());
+    }
+}
+
 // The manual page names every command and every option that --help lists.
 TEST(Companion, ManualPageMatchesTheHelp) {
     const std::string page = read_file(COMPANION_MAN_PAGE);
