@@ -6,7 +6,8 @@
 // local server that the test starts. Prints "N passed, N failed".
 import { spawnSync } from "node:child_process";
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { gzipSync } from "node:zlib";
 import { dirname, extname, join } from "node:path";
 import { createRequire } from "node:module";
 import { unzipSync } from "fflate";
@@ -81,6 +82,10 @@ async function main() {
     console.log(`no converters built in ${converters}: the page is compared with the committed outputs (letter X)`);
   }
   mkdirSync(work, { recursive: true });
+  // The site stays small: every file of it, gzipped, 200 KB at the most.
+  const siteBytes = readdirSync(site).reduce((sum, file) => sum + gzipSync(readFileSync(join(site, file)), { level: 9 }).length, 0);
+  check(siteBytes <= 200 * 1024, `the site is ${siteBytes} bytes gzipped, within 200 KB`);
+  console.log(`the site gzipped: ${siteBytes} bytes`);
   const server = await startServer();
   const origin = `http://127.0.0.1:${server.address().port}`;
   const browser = await chromium.launch({
