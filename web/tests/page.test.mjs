@@ -372,6 +372,8 @@ async function main() {
   entry(5, [[48, 9], [51, 2]]);        // unknown parity and duplex
   entry(6, [[46, 12]]);                // a speed past the table
   entry(7, []);                        // nothing changes
+  entry(8, [[61, "soon"]]);            // a date that gives no day
+  entry(9, [[61, "13/1/91"]]);         // a month past December
   const changesPath = join(work, "changes.dir");
   writeFileSync(changesPath, changes);
   for (const targetLayout of ["a", "b"]) {
@@ -387,7 +389,7 @@ async function main() {
       const expected = listed.changes.map((c) => `${c.entry} ${c.field}`);
       check(JSON.stringify([...marked].sort()) === JSON.stringify([...expected].sort()),
             `layout ${targetLayout}: the marks are the preview's changes: ${marked} against ${expected}`);
-      check((await page.textContent("#changes-summary")).startsWith(`Summary: ${listed.changed_entries} of 8`),
+      check((await page.textContent("#changes-summary")).startsWith(`Summary: ${listed.changed_entries} of 10`),
             "the summary above the table is the preview's");
     }
   }
@@ -449,6 +451,32 @@ async function main() {
           "a short file in the zip converts as conv20a's");
   }
   check((await page.$$("#downloads a")).length === 7, "the zip and each file's two links");
+
+  // By keyboard alone: the file chosen, the protocol typed, Convert pressed
+  // and the phone book saved, with no pointer.
+  await open();
+  const tabTo = async (id) => {
+    for (let i = 0; i < 40; ++i) {
+      await page.keyboard.press("Tab");
+      if (await page.evaluate((target) => document.activeElement?.id === target, id)) return true;
+    }
+    return false;
+  };
+  check(await tabTo("directory-file"), "the file's choice is reached by Tab");
+  const keyboardLoaded = Number((await page.getAttribute("body", "data-files-loaded")) ?? 0);
+  const [chooser] = await Promise.all([page.waitForEvent("filechooser"), page.keyboard.press("Space")]);
+  await chooser.setFiles(join(samples, "vantel.dir"));
+  await page.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, keyboardLoaded);
+  check(await tabTo("protocol"), "the protocol is reached by Tab");
+  await page.keyboard.type("X");
+  check((await page.$eval("#protocol", (s) => s.value)) === "X", "the protocol is chosen by typing its letter");
+  check(await tabTo("convert"), "Convert is reached by Tab");
+  await page.keyboard.press("Enter");
+  await page.waitForSelector("#downloads a");
+  check(await page.evaluate(() => document.activeElement?.closest("#downloads") !== null),
+        "after a conversion the focus is on the first download");
+  const [keyboardDownload] = await Promise.all([page.waitForEvent("download"), page.keyboard.press("Enter")]);
+  check(keyboardDownload.suggestedFilename() === "lumaro.fon", "the phone book is saved by keyboard");
 
   // Over http the page keeps its files: with the network gone, a reload
   // still gives a working page; and it can be installed.
