@@ -15,6 +15,7 @@
 #include "support/command_line.hpp"
 #include "support/directory_builder.hpp"
 #include "support/fake_platform.hpp"
+#include "support/terminal_safety.hpp"
 #include "version.hpp"
 
 namespace vantel2lumaro::companion {
@@ -443,42 +444,18 @@ TEST(CompanionEntry, NoControlReachesTheTerminal) {
     ByteVector crafted = directory_20;
     const std::string name = "\x1b[31mRED\x1b[2J";
     std::copy(name.begin(), name.end(), crafted.begin() + 250);
-    const auto check_clean = [](const std::string& text, const std::string& what) {
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            // Line ends (a CSV's are CR LF) and TABs move nothing but the cursor.
-            const bool line_end = c == '\n' || c == '\t' || (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n');
-            EXPECT_FALSE(c < 0x20 && !line_end) << what << ": byte " << static_cast<int>(c) << " at " << i;
-            EXPECT_NE(c, 0x7F) << what;
-            EXPECT_FALSE(c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
-                << what << ": a C1 control at " << i;
-            EXPECT_FALSE(c == 0xE2 && text.compare(i, 3, "\xe2\x80\xae") == 0) << what << ": a bidi override";
-            EXPECT_FALSE(c >= 0xF5 || c == 0xC0 || c == 0xC1) << what << ": no UTF-8 at " << i;
-        }
-    };
     for (const std::optional<std::size_t> width : {std::optional<std::size_t>(80), std::optional<std::size_t>()}) {
         for (const std::string& file : names) {
-            const std::vector<std::vector<std::string>> commands = {
-                {"what", file, "missing" + file},
-                {"show", file},
-                {"show", "--encoding", "raw", file},
-                {"export", file},
-                {"export", "--raw", file},
-                {"export", "--format", "json", file},
-                {"preview", file},
-                {"check", file, "book.fon"},
-                {"check", file, file},
-                {"convert", "--layout", "a", "--protocol", "x", "-o", "books", file, "missing" + file},
-                {"convert", "--layout", "a", "--protocol", file, "in.dir"},
-            };
-            for (const std::vector<std::string>& arguments : commands) {
+            for (const std::vector<std::string>& arguments : test::commands_showing(file)) {
                 SCOPED_TRACE(arguments[0] + (width ? " on a terminal" : " through a pipe"));
                 FakePlatform platform = workspace();
                 platform.width = width;
                 platform.add_file(file, crafted);
                 const Result r = run(arguments, std::move(platform));
-                if (arguments[0] != "export" || width) check_clean(r.platform.standard_output, "standard output");
-                check_clean(r.platform.standard_error, "standard error");
+                if (arguments[0] != "export" || width) {
+                    EXPECT_EQ(test::raw_for_a_terminal(r.platform.standard_output), "") << "standard output";
+                }
+                EXPECT_EQ(test::raw_for_a_terminal(r.platform.standard_error), "") << "standard error";
             }
         }
     }

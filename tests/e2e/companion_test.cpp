@@ -11,6 +11,7 @@
 
 #include "e2e/e2e_support.hpp"
 #include "support/conversion_oracle.hpp"
+#include "support/terminal_safety.hpp"
 #include "version.hpp"
 
 namespace vantel2lumaro::test {
@@ -477,18 +478,7 @@ os.waitpid(pid, 0)
 sys.stdout.buffer.write(out)
 )";
     write_file(dir.path() / "on_terminal.py", script);
-    const std::vector<std::vector<std::string>> commands = {
-        {"what", file, "missing" + file},
-        {"show", file},
-        {"show", "--encoding", "raw", file},
-        {"export", file},
-        {"export", "--raw", file},
-        {"export", "--format", "json", file},
-        {"preview", file},
-        {"check", file, file},
-        {"convert", "--layout", "a", "--protocol", file, file},
-    };
-    for (const std::vector<std::string>& command : commands) {
+    for (const std::vector<std::string>& command : commands_showing(file)) {
         SCOPED_TRACE(command[0]);
         std::vector<std::string> arguments = {"on_terminal.py"};
         if (!program_runner.empty()) arguments.push_back(program_runner);
@@ -497,18 +487,8 @@ sys.stdout.buffer.write(out)
         RunOptions options;
         const ProcessResult r = run_process(PYTHON3_PATH, arguments, dir.path(), options);
         ASSERT_EQ(r.status, 0) << r.err;
-        const std::string& text = r.out;
-        for (std::size_t i = 0; i < text.size(); ++i) {
-            const auto c = static_cast<unsigned char>(text[i]);
-            // A terminal ends lines in CR LF; a TAB only moves the cursor.
-            const bool line_end = c == '\n' || c == '\r' || c == '\t';
-            EXPECT_FALSE(c < 0x20 && !line_end) << "byte " << static_cast<int>(c) << " at " << i;
-            EXPECT_FALSE(c == 0x7F || c == 0xFF || c == 0xC0 || c == 0xC1) << "byte " << static_cast<int>(c);
-            EXPECT_FALSE(c == 0xC2 && i + 1 < text.size() && (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80)
-                << "a C1 control at " << i;
-            EXPECT_FALSE(text.compare(i, 3, "\xe2\x80\xae") == 0) << "a bidi override at " << i;
-        }
-        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(raw_for_a_terminal(r.out), "");
+        EXPECT_FALSE(r.out.empty());
     }
 }
 

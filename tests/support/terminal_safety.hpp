@@ -1,0 +1,48 @@
+// What the tests of "nothing raw on a terminal" share: the commands to run
+// on a crafted file, and the check of what reached the terminal.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vantel2lumaro::test {
+
+// Every command of the companion with `file` (a crafted name of a crafted
+// directory) where a name or a text of the file is shown or told.
+inline std::vector<std::vector<std::string>> commands_showing(const std::string& file) {
+    return {
+        {"what", file, "missing" + file},
+        {"show", file},
+        {"show", "--encoding", "raw", file},
+        {"export", file},
+        {"export", "--raw", file},
+        {"export", "--format", "json", file},
+        {"preview", file},
+        {"check", file, "book.fon"},
+        {"check", file, file},
+        {"convert", "--layout", "a", "--protocol", "x", "-o", "books", file, "missing" + file},
+        {"convert", "--layout", "a", "--protocol", file, file},
+    };
+}
+
+// "" when nothing in `text` can act on a terminal; else what and where:
+// a C0 control but the line ends (LF, CR before a line end, a terminal's CR
+// CR LF) and TAB, DEL, a C1 control, a bidi override, a byte of no UTF-8.
+inline std::string raw_for_a_terminal(std::string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        const bool line_end = c == '\n' || c == '\t' ||
+                              (c == '\r' && i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'));
+        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+        const std::string at = " at " + std::to_string(i);
+        if (c < 0x20 && !line_end) return "byte " + std::to_string(c) + at;
+        if (c == 0x7F) return "DEL" + at;
+        if (c == 0xC2 && (next & 0xE0) == 0x80) return "a C1 control" + at;
+        if (text.compare(i, 3, "\xe2\x80\xae") == 0) return "a bidi override" + at;
+        if (c >= 0xF5 || c == 0xC0 || c == 0xC1) return "no UTF-8" + at;
+    }
+    return "";
+}
+
+}  // namespace vantel2lumaro::test
