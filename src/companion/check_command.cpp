@@ -8,14 +8,18 @@
 #include <string>
 #include <vector>
 
-#include "companion/check.hpp"
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
+#include "inspect/check.hpp"
+#include "inspect/settings.hpp"
 #include "run/menu.hpp"
 
 namespace vantel2lumaro::companion {
 
 namespace {
+
+using inspect::FileKind;
+using Json = nlohmann::ordered_json;
 
 struct CheckOptions {
     std::string directory;
@@ -29,94 +33,147 @@ struct CheckOptions {
     bool quiet = false;
 };
 
-// The book's layout: by its size, by --layout, or, for a book cut short
-// past the smaller layout's size, the larger layout; nothing, told to the
-// report, where none of these tells.
-std::optional<PhoneBookLayout> book_layout(const LoadedFile& book, const CheckOptions& options, Report& report) {
-    if (!options.layout.empty()) return layout_named(options.layout);
-    const std::optional<FileKind> kind = recognise(book.bytes);
-    if (kind && is_phone_book(*kind)) return layout_of(*kind);
-    const std::size_t size = book.bytes.size();
-    if (!kind && size > info_of(FileKind::book_b).full_size && size < info_of(FileKind::book_a).full_size) {
-        return PhoneBookLayout::a;
+// The book's layout, and where it comes from: --layout, the book's size, or
+// for a book of no phone book's size that only one layout can be (longer
+// than the smaller), the layout whose size is the nearest. Nothing, told to
+// the sink, where none of these tells.
+struct BookLayout {
+    PhoneBookLayout layout;
+    std::optional<std::string> note;
+};
+
+std::optional<BookLayout> book_layout(const LoadedFile& book, const CheckOptions& options, Sink& sink) {
+    if (!options.layout.empty()) return BookLayout{layout_named_or_default(options.layout), std::nullopt};
+    const std::optional<FileKind> kind = inspect::recognise(book.bytes);
+    if (kind && inspect::is_phone_book(*kind)) return BookLayout{inspect::layout_of(*kind), std::nullopt};
+    if (kind) {
+        sink.error(fmt::format("{}: is a {}, not a phone book ({})", book.name, inspect::info_of(*kind).description,
+                               inspect::phone_book_sizes()));
+        return std::nullopt;
     }
-    report.fail(fmt::format("{}: is no phone book ({}){}", name_for_terminal(book.name), phone_book_sizes(),
-                            kind ? "" : "; to check it as one cut short or too long, give its layout with --layout"));
-    return std::nullopt;
+    const std::size_t size = book.bytes.size();
+    const std::size_t size_a = phone_book_size(PhoneBookLayout::a);
+    const std::size_t size_b = phone_book_size(PhoneBookLayout::b);
+    if (size <= size_b) {
+        sink.error(
+            fmt::format("{}: {} bytes is no phone book's size ({}); to check it as one cut short, give its "
+                        "layout with --layout",
+                        book.name, size, inspect::phone_book_sizes()));
+        return std::nullopt;
+    }
+    const bool nearer_b = size < size_a && size - size_b < size_a - size;
+    const PhoneBookLayout layout = nearer_b ? PhoneBookLayout::b : PhoneBookLayout::a;
+    return BookLayout{
+        layout, fmt::format("{} has {} bytes, no phone book's size: it is read as layout {}, whose size of {} "
+                            "bytes is the nearest; --layout {} reads it as layout {}",
+                            book.name, size, nearer_b ? 'B' : 'A', nearer_b ? size_b : size_a, nearer_b ? 'a' : 'b',
+                            nearer_b ? 'A' : 'B')};
 }
 
-std::string json_of(const CheckResult& result, const CheckOptions& options, std::string_view program) {
-    using Json = nlohmann::ordered_json;
+// The third file is a prefix file, or a file of no known kind (a damaged
+// one, whose lines are compared); never a file of another kind.
+bool is_no_other_kind(const LoadedFile& prefix, Sink& sink) {
+    const std::optional<FileKind> kind = inspect::recognise(prefix.bytes);
+    if (!kind || *kind == FileKind::prefix) return true;
+    sink.error(fmt::format("{}: is a {}, not a prefix file", prefix.name, inspect::info_of(*kind).description));
+    return false;
+}
+
+Json json_of(const inspect::Value& value) {
+    if (const auto* number = std::get_if<long long>(&value)) return *number;
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return nullptr;
+}
+
+std::string json_of(const inspect::CheckResult& result, const inspect::CheckInput& input, PhoneBookLayout layout,
+                    const std::optional<std::string>& layout_note) {
     Json differences = Json::array();
-    for (const Difference& d : result.differences) {
-        constexpr std::array<std::string_view, 5> kinds = {"size", "field", "length_byte", "unnamed_bytes",
-                                                           "prefix_line"};
+    for (const inspect::Difference& d : result.differences) {
+        static constexpr std::array<std::string_view, 6> kinds = {"size",      "field",   "length_byte",
+                                                                  "past_text", "unnamed", "prefix_line"};
+        const bool is_line = d.kind == inspect::Difference::Kind::prefix_line;
         Json item = {{"kind", std::string(kinds[static_cast<std::size_t>(d.kind)])}};
-        item["entry"] = d.entry == 0 ? Json(nullptr) : Json(d.entry);
+        item["entry"] = d.entry == 0 || is_line ? Json(nullptr) : Json(d.entry);
+        item["line"] = is_line ? Json(d.entry) : Json(nullptr);
         item["field"] = d.field.empty() ? Json(nullptr) : Json(d.field);
-        item["expected"] = d.expected;
-        item["found"] = d.found;
+        item["expected"] = json_of(d.expected);
+        item["found"] = json_of(d.found);
+        item["entry_offsets"] = d.entry_offsets;
+        item["file_offsets"] = d.file_offsets;
         item["text"] = d.text;
         differences.push_back(std::move(item));
     }
     const Json json = {
-        {"directory", options.directory},
-        {"phone_book", options.phone_book},
-        {"prefix_file", options.prefix_file.empty() ? Json(nullptr) : Json(options.prefix_file)},
-        {"program", std::string(program)},
-        {"default_protocol", std::string(1, result.default_letter)},
-        {"default_protocol_source", result.default_letter_source},
-        {"same", result.outcome == CheckResult::Outcome::same},
+        {"directory", input.directory_name},
+        {"phone_book", input.book_name},
+        {"prefix_file", input.prefix_name ? Json(*input.prefix_name) : Json(nullptr)},
+        {"program", std::string(input.program)},
+        {"layout", layout == PhoneBookLayout::a ? "a" : "b"},
+        {"layout_note", layout_note ? Json(*layout_note) : Json(nullptr)},
+        {"default_protocol", std::string(1, result.default_letter.letter)},
+        {"default_protocol_source", result.default_letter.source},
+        {"default_protocol_note", result.default_letter.note ? Json(*result.default_letter.note) : Json(nullptr)},
+        {"same", result.outcome == inspect::CheckResult::Outcome::same},
+        {"difference_count", result.differences.size()},
         {"differences", differences},
     };
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }
 
 void run_check(const CheckOptions& options, Session& session) {
-    Report& report = session.report;
+    Sink& sink = session.sink;
     std::vector<LoadedFile> files;
     for (const std::string* name : {&options.directory, &options.phone_book, &options.prefix_file}) {
         if (name->empty()) continue;
-        std::optional<LoadedFile> file = load(session.platform, *name, report);
+        std::optional<LoadedFile> file = load(session.platform, *name, sink);
         if (!file) return;
         files.push_back(std::move(*file));
     }
     const std::optional<FileKind> directory_kind =
-        options.as_kind.empty() ? recognise(files[0].bytes) : kind_named(options.as_kind);
-    if (!directory_kind || !is_directory(*directory_kind)) {
-        report.fail(fmt::format("{}: is no dialing directory ({}); a short one is read with --as dir20|dir11",
-                                name_for_terminal(files[0].name), directory_sizes()));
+        options.as_kind.empty() ? inspect::recognise(files[0].bytes) : inspect::kind_named(options.as_kind);
+    if (!directory_kind || !inspect::is_directory(*directory_kind)) {
+        sink.error(fmt::format("{}: is no dialing directory ({}); a short one is read with --as dir20|dir11",
+                               files[0].name, inspect::directory_sizes()));
         return;
     }
-    const std::optional<PhoneBookLayout> layout = book_layout(files[1], options, report);
+    const std::optional<BookLayout> layout = book_layout(files[1], options, sink);
     if (!layout) return;
-    const NamedVariant& named = variant_for(version_of(*directory_kind), *layout);
-    CheckInput input{files[0].name, files[0].bytes,
-                     files[1].name, files[1].bytes,
-                     std::nullopt,  {},
-                     named.program, &named.variant,
-                     std::nullopt,  encoding_named_or_default(options.encoding)};
+    if (files.size() > 2 && !is_no_other_kind(files[2], sink)) return;
+    const NamedVariant& named = variant_for(inspect::version_of(*directory_kind), layout->layout);
+    inspect::CheckInput input{files[0].name, files[0].bytes,
+                              files[1].name, files[1].bytes,
+                              std::nullopt,  {},
+                              named.program, &named.variant,
+                              std::nullopt,  encoding_named_or_default(options.encoding)};
     if (files.size() > 2) {
         input.prefix_name = files[2].name;
         input.prefix_file = files[2].bytes;
     }
     if (!options.protocol.empty()) {
-        const std::optional<char> letter = letter_named(options.protocol);
+        const std::optional<char> letter = inspect::letter_named(options.protocol);
         if (!letter || !can_be_default_protocol(named.variant.menu_list, *letter)) {
-            report.fail(fmt::format("--protocol: {} offers {}, not \"{}\"", named.program,
-                                    offered_letters(named.variant), name_for_terminal(options.protocol)));
+            sink.usage_error(fmt::format("--protocol: {} offers {}, not \"{}\"", named.program,
+                                         inspect::offered_letters(named.variant), options.protocol),
+                             "vantel2lumaro check --help");
             return;
         }
         input.default_letter = letter;
     }
-    const CheckResult result = check_conversion(input);
-    if (result.outcome == CheckResult::Outcome::undecidable) {
-        report.fail(result.error);
+    const inspect::CheckResult result = inspect::check_conversion(input);
+    if (result.outcome == inspect::CheckResult::Outcome::undecidable) {
+        sink.error(result.error);
         return;
     }
-    if (options.json) report.set_data();
-    if (!options.quiet) report.print(options.json ? json_of(result, options, named.program) : result.report);
-    if (result.outcome == CheckResult::Outcome::different) report.raise_status(exit_difference);
+    if (options.quiet) {
+        // Nothing is printed: the status tells.
+    } else if (options.json) {
+        sink.data(json_of(result, input, layout->layout, layout->note));
+    } else {
+        if (layout->note) sink.note(*layout->note);
+        if (result.default_letter.note) sink.note(*result.default_letter.note);
+        sink.text(result.report);
+    }
+    if (result.outcome == inspect::CheckResult::Outcome::different) sink.raise_status(exit_difference);
 }
 
 }  // namespace
@@ -131,7 +188,7 @@ void add_check(CLI::App& command, Session& session) {
     add_encoding_option(command, options->encoding);
     add_as_option(command, options->as_kind, KindsAllowed::directories);
     add_layout_option(command, options->layout, false,
-                      "The phone book's layout, for a book whose size does not tell it (cut short, too long)");
+                      "The phone book's layout, for a book whose size does not tell it (cut short)");
     add_json_option(command, options->json);
     command.add_flag("-q,--quiet", options->quiet, "Print nothing: the exit status tells (0 the same, 1 different)");
     command.callback([options, &session] { run_check(*options, session); });

@@ -1,12 +1,12 @@
 // The companion's commands. Each lives in its own file (what_command.cpp,
 // show_command.cpp, ...), where add_X declares the command's arguments and
 // options on the CLI11 subcommand it is given and sets the callback that
-// runs it; the report it writes comes from the file of the same name
-// without "_command". companion.cpp holds the table of commands.
+// runs it; the report it writes comes from inspect/. companion.cpp holds
+// the table of commands.
 #pragma once
 
-#include "companion/report.hpp"
-#include "run/platform.hpp"
+#include "companion/companion_platform.hpp"
+#include "companion/sink.hpp"
 
 namespace CLI {
 class App;
@@ -14,10 +14,11 @@ class App;
 
 namespace vantel2lumaro::companion {
 
-// What a command works with: the machine, and where its results go.
+// What a command works with: the machine, and where everything it writes
+// goes.
 struct Session {
-    Platform& platform;
-    Report& report;
+    CompanionPlatform& platform;
+    Sink& sink;
 };
 
 using AddCommand = void (*)(CLI::App& command, Session& session);

@@ -1,6 +1,6 @@
 // The companion's table of commands and its entry. Each command's options
 // and work live in its own file; this one only registers them, parses, and
-// turns the report into the exit status.
+// hands what the parser has to say to the sink like everything else.
 #include "companion/companion.hpp"
 
 #include <CLI/CLI.hpp>
@@ -12,9 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "companion/code_pages.hpp"
 #include "companion/commands.hpp"
-#include "companion/report.hpp"
+#include "companion/sink.hpp"
 #include "version.hpp"
 
 namespace vantel2lumaro::companion {
@@ -37,25 +36,46 @@ constexpr std::array<Command, 6> commands = {{
     {"check", "Check that a phone book is exactly the conversion of a directory", add_check},
 }};
 
-// A first argument that is no option names the command: one that names none
-// is told so, with the commands there are.
-bool is_unknown_command(const CommandLine& command_line, Report& report) {
-    if (command_line.arguments.empty()) return false;
-    const std::string_view first = command_line.arguments.front();
-    if (first.empty() || first[0] == '-') return false;
+constexpr std::string_view top_help = "vantel2lumaro --help";
+
+std::string command_names() {
     std::string names;
+    for (const Command& command : commands) names += (names.empty() ? "" : ", ") + std::string(command.name);
+    return names;
+}
+
+// A first argument that names no command, and no option of the program's
+// own, is told so, with the commands there are.
+bool is_unknown_command(const CommandLine& command_line, Sink& sink) {
+    if (command_line.arguments.empty()) {
+        sink.usage_error("no command given; the commands are " + command_names(), top_help);
+        return true;
+    }
+    const std::string_view first = command_line.arguments.front();
+    for (const std::string_view own : {"-h", "--help", "--version"}) {
+        if (first == own) return false;
+    }
     for (const Command& command : commands) {
         if (command.name == first) return false;
-        names += (names.empty() ? "" : ", ") + std::string(command.name);
     }
-    report.fail(fmt::format("\"{}\" is no command; the commands are {} (see vantel2lumaro --help)",
-                            name_for_terminal(first), names));
+    sink.usage_error(fmt::format("\"{}\" is no {}; the commands are {}", first,
+                                 !first.empty() && first[0] == '-' ? "option here" : "command", command_names()),
+                     top_help);
     return true;
+}
+
+// The help to read for an error: the command's, where one was named.
+std::string help_command(const CLI::App& app) {
+    const std::vector<CLI::App*> chosen = app.get_subcommands();
+    if (chosen.empty()) return std::string(top_help);
+    return "vantel2lumaro " + chosen.back()->get_name() + " --help";
 }
 
 }  // namespace
 
-int companion_main(const CommandLine& command_line, Platform& platform) {
+int companion_main(const CommandLine& command_line, CompanionPlatform& platform) {
+    Sink sink(platform);
+    if (is_unknown_command(command_line, sink)) return sink.finish();
     CLI::App app{
         "Looks inside Vantel dialing directories, Lumaro phone books and prefix files; exports, previews, "
         "checks and converts them.",
@@ -65,9 +85,7 @@ int companion_main(const CommandLine& command_line, Platform& platform) {
     // A name from the root of a drive ("/data/old.dir") is a file, never an
     // option written the Windows way.
     app.allow_windows_style_options(false);
-    Report report(platform);
-    if (is_unknown_command(command_line, report)) return report.finish();
-    Session session{platform, report};
+    Session session{platform, sink};
     for (const Command& command : commands) {
         command.add(*app.add_subcommand(std::string(command.name), std::string(command.help)), session);
     }
@@ -77,19 +95,18 @@ int companion_main(const CommandLine& command_line, Platform& platform) {
     try {
         app.parse(arguments);
     } catch (const CLI::ParseError& error) {
-        std::ostringstream out;
-        std::ostringstream err;
-        const int code = app.exit(error, out, err);
-        // --help and --version are the product here: a full or closed
-        // standard output fails them too.
-        Report parser(platform);
-        parser.print(out.str());
-        const int status = parser.finish();
-        if (!err.str().empty())
-            (void)platform.write_standard_error(with_line_ends(err.str(), platform.text_line_end()));
-        return code == 0 ? status : exit_failure;
+        if (error.get_exit_code() != static_cast<int>(CLI::ExitCodes::Success)) {
+            sink.usage_error(error.what(), help_command(app));
+        } else {
+            // --help and --version: the parser's text is the product here,
+            // and a full or closed standard output fails them too.
+            std::ostringstream out;
+            std::ostringstream unused;
+            (void)app.exit(error, out, unused);
+            sink.text(out.str());
+        }
     }
-    return report.finish();
+    return sink.finish();
 }
 
 }  // namespace vantel2lumaro::companion

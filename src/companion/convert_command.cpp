@@ -1,156 +1,219 @@
 // `convert`: many directories converted without a question asked, each by
 // the converter for its version and --layout, with the --protocol letter as
-// the menu's answer.
+// the menu's answer. The batch is planned before anything is written: every
+// input read and its two output names worked out, and every clash among
+// them or with a file that exists reported, so that no directory is
+// converted halfway through a batch that then finds another one taking its
+// names.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
-#include <array>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
-#include "companion/output_names.hpp"
+#include "inspect/output_names.hpp"
+#include "inspect/settings.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/menu.hpp"
-#include "run/run.hpp"
 
 namespace vantel2lumaro::companion {
 
 namespace {
+
+using inspect::FileKind;
+using Json = nlohmann::ordered_json;
 
 struct ConvertOptions {
     std::vector<std::string> files;
     std::string layout;
     std::string protocol;
     std::string output;
+    bool output_given = false;
     std::string as_kind;
+    bool dry_run = false;
+    bool json = false;
+    bool quiet = false;
 };
 
-// Converts one directory; the reason when it is not converted.
-std::optional<std::string> convert_one(const std::string& name, const ConvertOptions& options, char letter,
-                                       Session& session) {
-    Platform& platform = session.platform;
-    const Loaded loaded = load_file(platform, name);
-    if (!loaded.file) return loaded.failure;
-    const std::optional<LoadedFile>& file = loaded.file;
-    const std::optional<FileKind> kind = options.as_kind.empty() ? recognise(file->bytes) : kind_named(options.as_kind);
-    if (!kind || !is_directory(*kind)) {
-        return fmt::format("{} bytes is no dialing directory ({})", file->bytes.size(), directory_sizes());
+// One input as the plan sees it: the converter and the names of its
+// outputs, or why it is not converted.
+struct Planned {
+    std::string input;
+    const NamedVariant* converter = nullptr;
+    inspect::OutputNames outputs;
+    std::string refusal;  // empty where the input is converted
+    bool converted = false;
+};
+
+// What the input is, as far as convert takes it: a dialing directory by its
+// size or --as, the converter for it, and the names of its outputs.
+void plan_input(Planned& planned, const ConvertOptions& options, char letter, CompanionPlatform& platform) {
+    const Result<LoadedFile> file = load_file(platform, planned.input);
+    if (!file) {
+        planned.refusal = file.why();
+        return;
     }
-    const NamedVariant& named = variant_for(version_of(*kind), layout_named(options.layout));
-    if (!can_be_default_protocol(named.variant.menu_list, letter)) {
-        return fmt::format("{} offers no default protocol {} (it offers {})", named.program, letter,
-                           offered_letters(named.variant));
+    const std::optional<FileKind> kind =
+        options.as_kind.empty() ? inspect::recognise(file->bytes) : inspect::kind_named(options.as_kind);
+    if (!kind || !inspect::is_directory(*kind)) {
+        planned.refusal =
+            kind ? fmt::format("is a {}, not a dialing directory", inspect::info_of(*kind).description)
+                 : fmt::format("{} bytes is no dialing directory ({})", file->bytes.size(), inspect::directory_sizes());
+        return;
     }
-    const std::optional<OutputNames> named_outputs =
-        output_names(name, options.output, platform.path_separator(), platform.name_encoding());
-    if (!named_outputs) {
-        return std::string("its name gives no phone book and prefix file of one base name; rename it");
+    planned.converter = &variant_for(inspect::version_of(*kind), layout_named_or_default(options.layout));
+    if (!can_be_default_protocol(planned.converter->variant.menu_list, letter)) {
+        planned.refusal = fmt::format("{} offers no default protocol {} (it offers {})", planned.converter->program,
+                                      letter, inspect::offered_letters(planned.converter->variant));
+        return;
     }
-    const OutputNames& names = *named_outputs;
-    const ConvertedDirectory result = convert_directory(file->bytes, named.variant, letter);
-    for (const std::string* output : {&names.phone_book, &names.prefix_file}) {
-        if (platform.names_a_device(*output)) {
-            return fmt::format("{} is a device name on this system, no file", name_for_terminal(*output));
+    const std::optional<inspect::OutputNames> names =
+        inspect::output_names(planned.input, options.output, platform.path_separator(), platform.name_encoding());
+    if (!names) {
+        planned.refusal = "its name gives no phone book and prefix file of one base name; rename it";
+        return;
+    }
+    planned.outputs = *names;
+    for (const std::string* output : {&names->phone_book, &names->prefix_file}) {
+        if (platform.same_name(*output, planned.input)) {
+            planned.refusal = fmt::format("its output {} would be the directory itself; rename it", *output);
+            return;
         }
     }
-    const bool book_exists = platform.exists(names.phone_book);
-    const bool prefix_exists = platform.exists(names.prefix_file);
-    if (prefix_exists && !book_exists) {
-        return fmt::format("{} exists without its phone book {} (a run stopped between the two?); it is left as it is",
-                           name_for_terminal(names.prefix_file), name_for_terminal(names.phone_book));
-    }
-    if (book_exists || prefix_exists) {
-        return fmt::format("{} or {} exists already", name_for_terminal(names.phone_book),
-                           name_for_terminal(names.prefix_file));
-    }
-    // Both files are written whole under no name and flushed to the
-    // storage, then given their names, the prefix file first: under its name
-    // a file is complete or absent, whatever ends the run. The prefix file
-    // stays this run's until the phone book has its name too: a failure or
-    // an interrupt takes both; a kill in between leaves the prefix file
-    // alone, which the next run reports.
-    struct Output {
-        const std::string& name;
-        Bytes bytes;
-        std::optional<FileHandle> handle;
-        bool named = false;
+    if (const Done free = outputs_are_free(platform, planned.outputs); !free) planned.refusal = free.why();
+}
+
+// Inputs whose outputs take one name (after the 8-character cut, and as the
+// file system compares names) are all refused: which of them would get the
+// name is no choice a batch should make.
+void refuse_clashes(std::vector<Planned>& plan, const CompanionPlatform& platform) {
+    const auto takes = [&](const Planned& a, const Planned& b) {
+        for (const std::string* x : {&a.outputs.phone_book, &a.outputs.prefix_file}) {
+            for (const std::string* y : {&b.outputs.phone_book, &b.outputs.prefix_file}) {
+                if (platform.same_name(*x, *y)) return true;
+            }
+        }
+        return false;
     };
-    std::array<Output, 2> outputs = {
-        {{names.prefix_file, result.prefix_file, std::nullopt}, {names.phone_book, result.phone_book, std::nullopt}}};
-    std::optional<std::string> failure;
-    const Output* failed = nullptr;
-    for (Output& output : outputs) {
-        if (!failure) failure = write_unnamed(platform, output.name, output.bytes, output.handle);
-        if (failure && failed == nullptr) failed = &output;
-    }
-    for (Output& output : outputs) {
-        if (failure) break;
-        output.named = platform.give_name(*output.handle);
-        if (!output.named) {
-            failure = platform.exists(output.name) ? std::string("exists already (another run?)")
-                                                   : "cannot be named" + with_reason(platform);
-            failed = &output;
+    std::vector<std::string> clashes(plan.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        for (std::size_t j = 0; j < plan.size(); ++j) {
+            if (i == j || plan[i].converter == nullptr || plan[j].converter == nullptr) continue;
+            if (!plan[i].refusal.empty() || !plan[j].refusal.empty() || !takes(plan[i], plan[j])) continue;
+            clashes[i] += (clashes[i].empty() ? "" : ", ") + plan[j].input;
         }
     }
-    for (Output& output : outputs) {
-        if (output.handle && !platform.close(*output.handle) && !failure && output.named) {
-            failure = "writing failed" + with_reason(platform);
-            failed = &output;
-        }
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        if (clashes[i].empty()) continue;
+        plan[i].refusal = fmt::format("its outputs {} and {} are those of {} too; rename one of them",
+                                      plan[i].outputs.phone_book, plan[i].outputs.prefix_file, clashes[i]);
     }
-    if (failure) {
-        for (const Output& output : outputs) {
-            if (output.named) platform.remove_created(output.name);
-        }
-        return fmt::format("{}: {}; neither {} nor {} is left", name_for_terminal(failed->name), *failure,
-                           name_for_terminal(names.phone_book), name_for_terminal(names.prefix_file));
-    }
-    platform.keep_created(names.phone_book);
-    platform.keep_created(names.prefix_file);
-    session.report.print(fmt::format("{}: wrote {} and {} ({}, default protocol {})\n", name_for_terminal(name),
-                                     name_for_terminal(names.phone_book), name_for_terminal(names.prefix_file),
-                                     named.program, letter));
-    return std::nullopt;
+}
+
+std::string converted_line(const Planned& planned, char letter, bool dry_run) {
+    return fmt::format("{}: {} {} and {} ({}, default protocol {})\n", planned.input, dry_run ? "would write" : "wrote",
+                       planned.outputs.phone_book, planned.outputs.prefix_file, planned.converter->program, letter);
+}
+
+Json json_of(const Planned& planned, char letter, bool dry_run) {
+    const bool named = !planned.outputs.phone_book.empty();
+    const bool planned_well = planned.refusal.empty();
+    return {
+        {"directory", planned.input},
+        {"outcome", planned.converted         ? "converted"
+                    : planned_well && dry_run ? "would_convert"
+                                              : "not_converted"},
+        {"program", planned.converter != nullptr ? Json(std::string(planned.converter->program)) : Json(nullptr)},
+        {"default_protocol", std::string(1, letter)},
+        {"phone_book", named ? Json(planned.outputs.phone_book) : Json(nullptr)},
+        {"prefix_file", named ? Json(planned.outputs.prefix_file) : Json(nullptr)},
+        {"reason", planned_well ? Json(nullptr) : Json(planned.refusal)},
+    };
 }
 
 void run_convert(const ConvertOptions& options, Session& session) {
-    Report& report = session.report;
+    Sink& sink = session.sink;
+    CompanionPlatform& platform = session.platform;
     // The product is the files; what is printed only tells of them.
-    report.set_output(Report::Output::log);
-    const std::optional<char> letter = letter_named(options.protocol);
+    sink.set_output(Sink::Output::log);
+    const std::optional<char> letter = inspect::letter_named(options.protocol);
     // The full menu offers every letter that any converter takes.
     if (!letter || !can_be_default_protocol(MenuList::full, *letter)) {
-        report.fail(fmt::format("--protocol takes one letter of the default-protocol menu, not \"{}\"",
-                                name_for_terminal(options.protocol)));
+        sink.usage_error(
+            fmt::format("--protocol takes one letter of the default-protocol menu, not \"{}\"", options.protocol),
+            "vantel2lumaro convert --help");
+        return;
+    }
+    if (options.output_given && options.output.empty()) {
+        sink.usage_error("-o: an empty name is no folder; leave -o out to write beside each directory",
+                         "vantel2lumaro convert --help");
         return;
     }
     for (const std::string& name : options.files) {
         if (name == "-") {
-            report.fail("convert names its outputs after each directory: standard input (-) has no name for them");
+            sink.usage_error("convert names its outputs after each directory: standard input (-) has no name for them",
+                             "vantel2lumaro convert --help");
             return;
         }
     }
-    if (!options.output.empty() && !session.platform.is_folder(options.output)) {
-        report.fail(name_for_terminal(options.output) +
-                    (session.platform.exists(options.output) ? ": is no folder" : ": no such folder"));
+    if (!options.output.empty() && !platform.is_folder(options.output)) {
+        sink.error(options.output + (platform.exists(options.output) ? ": is no folder" : ": no such folder"));
         return;
     }
+
+    std::vector<Planned> plan(options.files.size());
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        plan[i].input = options.files[i];
+        plan_input(plan[i], options, *letter, platform);
+    }
+    refuse_clashes(plan, platform);
+
     std::size_t converted = 0;
-    std::size_t failed = 0;
-    for (const std::string& name : options.files) {
-        if (const std::optional<std::string> why = convert_one(name, options, *letter, session)) {
-            report.fail(fmt::format("{}: not converted: {}", name_for_terminal(name), *why));
-            ++failed;
+    Json report = Json::array();
+    for (Planned& planned : plan) {
+        if (planned.refusal.empty() && !options.dry_run) {
+            // Read again: the plan keeps no file's bytes, so that a batch of
+            // any length takes the memory of one directory.
+            const Result<LoadedFile> file = load_file(platform, planned.input);
+            if (!file) {
+                planned.refusal = file.why();
+            } else {
+                const ConvertedDirectory result = convert_directory(file->bytes, planned.converter->variant, *letter);
+                const Done written =
+                    write_output_pair(platform, planned.outputs, result.phone_book, result.prefix_file);
+                if (written) {
+                    planned.converted = true;
+                } else {
+                    planned.refusal = written.why();
+                }
+            }
+        }
+        if (!planned.refusal.empty()) {
+            sink.error(fmt::format("{}: not converted: {}", planned.input, planned.refusal));
         } else {
             ++converted;
+            if (!options.json && !options.quiet) sink.text(converted_line(planned, *letter, options.dry_run));
         }
-        report.send();
+        if (options.json) report.push_back(json_of(planned, *letter, options.dry_run));
+        sink.send();
     }
-    report.print(fmt::format("{} converted, {} not converted.\n", converted, failed));
-    if (failed > 0) report.raise_status(exit_failure);
+    const std::size_t failed = plan.size() - converted;
+    if (options.json) {
+        const Json json = {{"dry_run", options.dry_run},
+                           {options.dry_run ? "would_convert" : "converted", converted},
+                           {"not_converted", failed},
+                           {"directories", report}};
+        sink.data(json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    } else if (!options.quiet) {
+        sink.text(options.dry_run
+                      ? fmt::format("{} would be converted, {} not; nothing was written.\n", converted, failed)
+                      : fmt::format("{} converted, {} not converted.\n", converted, failed));
+    }
+    if (failed > 0) sink.raise_status(exit_failure);
 }
 
 }  // namespace
@@ -163,7 +226,13 @@ void add_convert(CLI::App& command, Session& session) {
     add_output_option(command, options->output,
                       "Folder for the outputs (it must exist); default: beside each directory");
     add_as_option(command, options->as_kind, KindsAllowed::directories);
-    command.callback([options, &session] { run_convert(*options, session); });
+    command.add_flag("-n,--dry-run", options->dry_run, "Print what would be written, and write nothing");
+    add_json_option(command, options->json);
+    command.add_flag("-q,--quiet", options->quiet, "Print only the errors");
+    command.callback([options, &session, &command] {
+        options->output_given = command.count("--output") > 0;
+        run_convert(*options, session);
+    });
 }
 
 }  // namespace vantel2lumaro::companion

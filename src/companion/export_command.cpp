@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "companion/commands.hpp"
-#include "companion/export.hpp"
 #include "companion/options.hpp"
-#include "companion/records.hpp"
+#include "inspect/export.hpp"
+#include "inspect/records.hpp"
+#include "inspect/wording.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -29,9 +30,14 @@ struct ExportOptions {
     bool raw = false;
 };
 
-CsvOptions csv_options(const ExportOptions& options) {
-    CsvOptions csv;
-    csv.delimiter = options.delimiter == "tab" || options.delimiter == "\t" ? '\t' : options.delimiter[0];
+// A TAB typed as it is serves as well as "tab".
+char delimiter_named(const std::string& name) {
+    return name == "tab" || name == "\t" ? '\t' : name[0];
+}
+
+inspect::CsvOptions csv_options(const ExportOptions& options) {
+    inspect::CsvOptions csv;
+    csv.delimiter = delimiter_named(options.delimiter);
     csv.byte_order_mark = options.bom || options.spreadsheet;
     csv.header_row = !options.no_header;
     csv.guard_formulas = options.spreadsheet;
@@ -39,34 +45,34 @@ CsvOptions csv_options(const ExportOptions& options) {
     return csv;
 }
 
-std::string exported(const ExportOptions& options, const LoadedFile& file, const Document& document) {
-    if (options.format == "json") return export_json(file.name, document, options.all);
-    if (options.format == "jsonl") return export_jsonl(document, options.all);
-    return export_csv(document, options.all, csv_options(options));
+std::string exported(const ExportOptions& options, const LoadedFile& file, const inspect::Document& document) {
+    if (options.format == "json") return inspect::export_json(file.name, document, options.all);
+    if (options.format == "jsonl") return inspect::export_jsonl(document, options.all);
+    return inspect::export_csv(document, options.all, csv_options(options));
 }
 
 void run_export(const ExportOptions& options, Session& session) {
-    const std::optional<LoadedFile> file = load(session.platform, options.files.front(), session.report);
+    Sink& sink = session.sink;
+    const std::optional<LoadedFile> file = load(session.platform, options.files.front(), sink);
     if (!file) return;
-    const std::optional<FileKind> kind = kind_of(*file, options.as_kind, session.report);
+    const std::optional<inspect::FileKind> kind = kind_of(*file, options.as_kind, sink);
     if (!kind) return;
-    const Document document = read_document(file->bytes, *kind, encoding_named_or_default(options.encoding));
+    const inspect::Document document =
+        inspect::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding));
     const std::string text = exported(options, *file, document);
-    if (const std::size_t left_out = options.all ? 0 : unused_entries_with_data(document); left_out > 0) {
-        session.report.note(fmt::format("{} {} no name and no number but other data, left out here; --all lists {}",
-                                        left_out, left_out == 1 ? "entry has" : "entries have",
-                                        left_out == 1 ? "it" : "them"));
+    if (const std::size_t left_out = options.all ? 0 : inspect::unused_entries_with_data(document); left_out > 0) {
+        sink.note(fmt::format("{} no name and no number but other data, left out here; --all lists {}",
+                              left_out == 1 ? "1 entry has" : std::to_string(left_out) + " entries have",
+                              left_out == 1 ? "it" : "them"));
     }
     // "-" is standard output, as it is standard input where a file is read.
     if (options.output.empty() || options.output == "-") {
-        session.report.set_data();
-        // On a terminal the data is shown, not written: nothing in it may act
-        // on the terminal.
-        session.report.print(session.platform.terminal_width() ? lines_for_terminal(text) : text);
-    } else {
-        write_new_file(session.platform, options.output, Bytes(reinterpret_cast<const Byte*>(text.data()), text.size()),
-                       session.report);
+        sink.data(text);
+        return;
     }
+    const Done written = write_new_file(session.platform, options.output,
+                                        Bytes(reinterpret_cast<const Byte*>(text.data()), text.size()));
+    if (!written) sink.error(options.output + ": " + written.why());
 }
 
 }  // namespace
@@ -80,8 +86,14 @@ void add_export(CLI::App& command, Session& session) {
     add_all_option(command, options->all);
     add_as_option(command, options->as_kind);
     add_encoding_option(command, options->encoding);
+    const CLI::Validator delimiters(
+        [](std::string& value) {
+            if (value == "," || value == ";" || value == "tab" || value == "\t") return std::string();
+            return "takes , or ; or tab, not \"" + value + "\"";
+        },
+        "{,|;|tab}");
     command.add_option("--delimiter", options->delimiter, "CSV: the field separator: , (default), ; or tab")
-        ->check(CLI::IsMember({",", ";", "tab", "\t"}));
+        ->check(delimiters);
     command.add_flag("--bom", options->bom, "CSV: begin with a byte order mark, which spreadsheets read as UTF-8");
     command.add_flag("--no-header", options->no_header, "CSV: no header row of field names");
     command.add_flag("--spreadsheet", options->spreadsheet,

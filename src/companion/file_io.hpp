@@ -1,21 +1,27 @@
-// The companion's file work: a file read whole within the size any known
-// kind can have, and new files written by the never-overwrite rule (created
-// new, flushed to the storage, gone again on any failure). Each failure is
-// told to the report under the file's name.
+// The companion's file rules, in one place: a file read whole within the
+// size any known kind can have; a new file written by the never-overwrite
+// rule (created new, flushed to the storage, gone again on any failure);
+// and convert's pair of outputs, each written whole under no name and then
+// named, so that under its name a file is complete or absent. Every failure
+// comes back in the words that every command uses, the system's reason last.
 #pragma once
 
 #include <memory>
 #include <new>
-#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "companion/report.hpp"
+#include "companion/companion_platform.hpp"
 #include "formats/bytes.hpp"
-#include "run/platform.hpp"
+#include "inspect/output_names.hpp"
+#include "inspect/result.hpp"
 
 namespace vantel2lumaro::companion {
+
+using inspect::Done;
+using inspect::Failure;
+using inspect::Result;
 
 // Leaves the bytes that a resize adds uninitialised: a file's buffer is
 // read into right away, so clearing it first would only cost a pass over it.
@@ -44,37 +50,24 @@ struct LoadedFile {
     std::vector<Byte, UninitialisedAllocator<Byte>> bytes;
 };
 
-// The whole file, or why not, in words that every command uses: "cannot be
-// read: No such file or directory" (the system's reason last). "-" is
-// standard input.
-struct Loaded {
-    std::optional<LoadedFile> file;
-    std::string failure;
-};
-Loaded load_file(Platform& platform, const std::string& name);
-
-// The whole file, or nothing with "NAME: why" told to `report`.
-std::optional<LoadedFile> load(Platform& platform, const std::string& name, Report& report);
-
-// Creates `name` new and writes `bytes` to it, flushed to the storage.
-// Nothing when it worked; else why not ("cannot be created: Permission
-// denied", "exists already (another run?)", "writing failed: No space left
-// on device"). `created` tells whether the file exists, still this run's:
-// the caller keeps or removes it.
-std::optional<std::string> write_created(Platform& platform, const std::string& name, Bytes bytes, bool& created);
+// The whole file, or why not: "cannot be read: No such file or directory".
+// "-" is standard input.
+Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& name);
 
 // Writes `bytes` to a new file `name`: created new (an existing file is
 // never touched), flushed to the storage, and deleted again on any failure.
-bool write_new_file(Platform& platform, const std::string& name, Bytes bytes, Report& report);
+// Why not: "exists already; it is left as it is", "writing failed: No space
+// left on device; the file is removed".
+Done write_new_file(CompanionPlatform& platform, const std::string& name, Bytes bytes);
 
-// Writes `bytes` to a new file without a name yet (create_unnamed), flushed
-// to the storage, left open in `handle` for give_name; why not, where it
-// failed.
-std::optional<std::string> write_unnamed(Platform& platform, const std::string& name, Bytes bytes,
-                                         std::optional<FileHandle>& handle);
+// Whether convert's two outputs can be written: no name is a device's, and
+// no file has either; why not, naming the file that is there.
+Done outputs_are_free(CompanionPlatform& platform, const inspect::OutputNames& names);
 
-// ": REASON" for a message, from the platform's last failure, or "" where
-// the system gave none.
-std::string with_reason(const Platform& platform);
+// convert's two outputs: both written whole under no name and flushed to the
+// storage, then given their names, the prefix file first. Why not, as
+// "NAME: what failed", with what is left.
+Done write_output_pair(CompanionPlatform& platform, const inspect::OutputNames& names, Bytes phone_book,
+                       Bytes prefix_file);
 
 }  // namespace vantel2lumaro::companion

@@ -3,17 +3,18 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
-#include <cctype>
 #include <vector>
 
-#include "run/menu.hpp"
+#include "inspect/settings.hpp"
 
 namespace vantel2lumaro::companion {
 
+using inspect::FileKind;
+
 void add_as_option(CLI::App& command, std::string& as_kind, KindsAllowed allowed) {
     std::vector<std::string> names;
-    for (const KindInfo& info : file_kinds) {
-        if (allowed == KindsAllowed::any || is_directory(info.kind)) names.emplace_back(info.name);
+    for (const inspect::KindInfo& info : inspect::file_kinds) {
+        if (allowed == KindsAllowed::any || inspect::is_directory(info.kind)) names.emplace_back(info.name);
     }
     command
         .add_option("--as", as_kind,
@@ -54,43 +55,38 @@ void add_output_option(CLI::App& command, std::string& output, std::string_view 
     command.add_option("-o,--output", output, std::string(help));
 }
 
-Encoding encoding_named_or_default(const std::string& name) {
-    return encoding_named(name).value_or(Encoding::cp437);
+inspect::Encoding encoding_named_or_default(const std::string& name) {
+    return inspect::encoding_named(name).value_or(inspect::Encoding::cp437);
 }
 
-PhoneBookLayout layout_named(const std::string& name) {
-    return name == "b" ? PhoneBookLayout::b : PhoneBookLayout::a;
+PhoneBookLayout layout_named_or_default(const std::string& name) {
+    return inspect::layout_named(name).value_or(PhoneBookLayout::a);
 }
 
-std::optional<FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Report& report) {
-    if (!as_kind.empty()) return kind_named(as_kind);
-    const std::optional<FileKind> kind = recognise(file.bytes);
-    if (!kind) report.fail(unknown_kind_message(name_for_terminal(file.name), file.bytes.size()));
+std::optional<LoadedFile> load(CompanionPlatform& platform, const std::string& name, Sink& sink) {
+    Result<LoadedFile> loaded = load_file(platform, name);
+    if (!loaded) {
+        sink.error(name + ": " + loaded.why());
+        return std::nullopt;
+    }
+    return std::move(*loaded);
+}
+
+std::optional<FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Sink& sink) {
+    if (!as_kind.empty()) return inspect::kind_named(as_kind);
+    const std::optional<FileKind> kind = inspect::recognise(file.bytes);
+    if (!kind) sink.error(inspect::unknown_kind_message(file.name, file.bytes.size()));
     return kind;
 }
 
-std::optional<EntryVersion> directory_version(const LoadedFile& file, const std::string& as_kind, Report& report) {
-    const std::optional<FileKind> kind = kind_of(file, as_kind, report);
+std::optional<EntryVersion> directory_version(const LoadedFile& file, const std::string& as_kind, Sink& sink) {
+    const std::optional<FileKind> kind = kind_of(file, as_kind, sink);
     if (!kind) return std::nullopt;
-    if (!is_directory(*kind)) {
-        report.fail(fmt::format("{}: is a {}, not a dialing directory", name_for_terminal(file.name),
-                                info_of(*kind).description));
+    if (!inspect::is_directory(*kind)) {
+        sink.error(fmt::format("{}: is a {}, not a dialing directory", file.name, inspect::info_of(*kind).description));
         return std::nullopt;
     }
-    return version_of(*kind);
-}
-
-std::optional<char> letter_named(const std::string& text) {
-    if (text.size() != 1 || !std::isalpha(static_cast<unsigned char>(text[0]))) return std::nullopt;
-    return static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-}
-
-std::string offered_letters(const ConverterVariant& variant) {
-    std::string letters;
-    for (const MenuLine& line : menu_lines) {
-        if (can_be_default_protocol(variant.menu_list, line.letter)) letters += line.letter;
-    }
-    return letters;
+    return inspect::version_of(*kind);
 }
 
 }  // namespace vantel2lumaro::companion

@@ -1,16 +1,17 @@
 // The options that more than one command takes, each declared here once,
-// and what their values mean: how to read a file (--as, --encoding), which
-// converter and letter (--layout, --protocol), and the rest.
+// and what their values mean for the command: how to read a file (--as,
+// --encoding), which converter and letter (--layout, --protocol), and the
+// rest.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-#include "companion/code_pages.hpp"
 #include "companion/file_io.hpp"
-#include "companion/file_kinds.hpp"
-#include "companion/report.hpp"
+#include "companion/sink.hpp"
+#include "inspect/code_pages.hpp"
+#include "inspect/file_kinds.hpp"
 #include "run/variant.hpp"
 
 namespace CLI {
@@ -32,23 +33,18 @@ void add_json_option(CLI::App& command, bool& json);
 void add_protocol_option(CLI::App& command, std::string& protocol, std::string_view help, bool required);
 void add_output_option(CLI::App& command, std::string& output, std::string_view help);
 
-Encoding encoding_named_or_default(const std::string& name);
-PhoneBookLayout layout_named(const std::string& name);
+inspect::Encoding encoding_named_or_default(const std::string& name);
+PhoneBookLayout layout_named_or_default(const std::string& name);
+
+// The whole file, or nothing with "NAME: why" told to `sink`.
+std::optional<LoadedFile> load(CompanionPlatform& platform, const std::string& name, Sink& sink);
 
 // The file's kind: the one --as names, or the one its size and form tell;
-// nothing, told to `report`, when neither does.
-std::optional<FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Report& report);
+// nothing, told to `sink`, when neither does.
+std::optional<inspect::FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Sink& sink);
 
 // The version of a dialing directory, by its size or --as; nothing, told to
-// `report`, for a file that is none.
-std::optional<EntryVersion> directory_version(const LoadedFile& file, const std::string& as_kind, Report& report);
-
-// The menu letter a --protocol value names (one letter, any case), or
-// nothing.
-std::optional<char> letter_named(const std::string& text);
-
-// The letters that can be the default protocol of `variant`, in the menu's
-// order: "AXCROKYGZ".
-std::string offered_letters(const ConverterVariant& variant);
+// `sink`, for a file that is none.
+std::optional<EntryVersion> directory_version(const LoadedFile& file, const std::string& as_kind, Sink& sink);
 
 }  // namespace vantel2lumaro::companion

@@ -7,7 +7,7 @@
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
-#include "companion/preview.hpp"
+#include "inspect/preview.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -23,16 +23,18 @@ struct PreviewOptions {
 };
 
 void run_preview(const PreviewOptions& options, Session& session) {
-    const std::optional<LoadedFile> file = load(session.platform, options.files.front(), session.report);
+    const std::optional<LoadedFile> file = load(session.platform, options.files.front(), session.sink);
     if (!file) return;
-    const std::optional<EntryVersion> version = directory_version(*file, options.as_kind, session.report);
+    const std::optional<EntryVersion> version = directory_version(*file, options.as_kind, session.sink);
     if (!version) return;
-    const PhoneBookLayout layout = layout_named(options.layout);
-    const Encoding encoding = encoding_named_or_default(options.encoding);
-    if (options.json) session.report.set_data();
-    session.report.print(options.json
-                             ? preview_conversion_json(file->name, file->bytes, *version, layout, encoding)
-                             : preview_conversion(file->name, file->bytes, *version, layout, encoding, options.glyphs));
+    const PhoneBookLayout layout = layout_named_or_default(options.layout);
+    const inspect::Encoding encoding = encoding_named_or_default(options.encoding);
+    if (options.json) {
+        session.sink.data(inspect::preview_conversion_json(file->name, file->bytes, *version, layout, encoding));
+    } else {
+        session.sink.text(
+            inspect::preview_conversion(file->name, file->bytes, *version, layout, encoding, options.glyphs));
+    }
 }
 
 }  // namespace
@@ -42,7 +44,7 @@ void add_preview(CLI::App& command, Session& session) {
     command.add_option("directory", options->files, "Dialing directory")->required()->expected(1);
     add_layout_option(command, options->layout, false);
     add_glyphs_option(command, options->glyphs);
-    add_as_option(command, options->as_kind);
+    add_as_option(command, options->as_kind, KindsAllowed::directories);
     add_encoding_option(command, options->encoding);
     add_json_option(command, options->json);
     command.callback([options, &session] { run_preview(*options, session); });

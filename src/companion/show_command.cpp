@@ -7,8 +7,8 @@
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
-#include "companion/records.hpp"
-#include "companion/show.hpp"
+#include "inspect/records.hpp"
+#include "inspect/show.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -23,25 +23,26 @@ struct ShowCommandOptions {
     std::string view;
 };
 
-ShowView view_named(const std::string& name) {
-    if (name == "table") return ShowView::table;
-    if (name == "records") return ShowView::records;
-    return ShowView::automatic;
+inspect::ShowView view_named(const std::string& name) {
+    if (name == "table") return inspect::ShowView::table;
+    if (name == "records") return inspect::ShowView::records;
+    return inspect::ShowView::automatic;
 }
 
 void run_show(const ShowCommandOptions& options, Session& session) {
     bool first = true;
     for (const std::string& name : options.files) {
-        const std::optional<LoadedFile> file = load(session.platform, name, session.report);
+        const std::optional<LoadedFile> file = load(session.platform, name, session.sink);
         if (!file) continue;
-        const std::optional<FileKind> kind = kind_of(*file, options.as_kind, session.report);
+        const std::optional<inspect::FileKind> kind = kind_of(*file, options.as_kind, session.sink);
         if (!kind) continue;
-        if (!first) session.report.print("\n");
+        if (!first) session.sink.text("\n");
         first = false;
-        const Document document = read_document(file->bytes, *kind, encoding_named_or_default(options.encoding));
-        session.report.print(
-            show_document(name, document,
-                          {options.all, options.glyphs, session.platform.terminal_width(), view_named(options.view)}));
+        const inspect::Document document =
+            inspect::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding));
+        session.sink.text(inspect::show_document(
+            name, document,
+            {options.all, options.glyphs, session.platform.terminal_width(), view_named(options.view)}));
     }
 }
 

@@ -7,11 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "companion/code_pages.hpp"
 #include "companion/commands.hpp"
-#include "companion/file_io.hpp"
-#include "companion/file_kinds.hpp"
 #include "companion/options.hpp"
+#include "inspect/file_kinds.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -26,22 +24,22 @@ void run_what(const WhatOptions& options, Session& session) {
     using Json = nlohmann::ordered_json;
     Json files = Json::array();
     for (const std::string& name : options.files) {
-        const std::optional<LoadedFile> file = load(session.platform, name, session.report);
+        const std::optional<LoadedFile> file = load(session.platform, name, session.sink);
         if (!file) continue;
-        const std::optional<FileKind> kind = recognise(file->bytes);
-        if (!kind) session.report.fail(unknown_kind_message(name_for_terminal(name), file->bytes.size()));
+        const std::optional<inspect::FileKind> kind = inspect::recognise(file->bytes);
+        if (!kind) session.sink.error(inspect::unknown_kind_message(name, file->bytes.size()));
         if (options.json) {
+            const auto named = [&](std::string_view text) { return kind ? Json(std::string(text)) : Json(nullptr); };
             files.push_back({{"file", name},
-                             {"kind", kind ? Json(std::string(info_of(*kind).name)) : Json(nullptr)},
-                             {"description", kind ? Json(std::string(info_of(*kind).description)) : Json(nullptr)},
+                             {"kind", named(kind ? inspect::info_of(*kind).name : "")},
+                             {"description", named(kind ? inspect::info_of(*kind).description : "")},
                              {"size", file->bytes.size()}});
         } else if (kind) {
-            const KindInfo& info = info_of(*kind);
-            session.report.print(fmt::format("{}: {} ({})\n", name_for_terminal(name), info.name, info.description));
+            const inspect::KindInfo& info = inspect::info_of(*kind);
+            session.sink.text(fmt::format("{}: {} ({})\n", name, info.name, info.description));
         }
     }
-    if (options.json) session.report.set_data();
-    if (options.json) session.report.print(files.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+    if (options.json) session.sink.data(files.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }
 
 }  // namespace

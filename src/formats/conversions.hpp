@@ -1,6 +1,9 @@
 // The rules that turn the fields of a directory entry into phone-book values,
 // with the tables they use. Every code outside a table takes the rule's
-// fallback, so no conversion rejects a value.
+// fallback, so no conversion rejects a value. Beside each rule stands its
+// answer to "did this value take the fallback?" (speed_is_known,
+// parity_is_known, ...): the one place that the reports of what a
+// conversion changes, the exports and the checks ask.
 #pragma once
 
 #include <algorithm>
@@ -8,7 +11,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "formats/directory.hpp"
 
@@ -21,9 +26,16 @@ inline constexpr std::array<std::uint32_t, 9> rate_table = {
     300, 1200, 2400, 4800, 9600, 19200, 38400, 57600, 115200,
 };
 
-// The phone book's parity letters, indexed by a directory's parity code:
-// none, odd, even, mark, space.
+// The phone book's parity letters, indexed by a directory's parity code,
+// with the parity each names.
 inline constexpr std::array<char, 5> parity_letters = {'N', 'O', 'E', 'M', 'S'};
+inline constexpr std::array<std::string_view, parity_letters.size()> parity_names = {"none", "odd", "even", "mark",
+                                                                                     "space"};
+
+// The phone book's duplex letters, indexed by a directory's duplex code,
+// with the duplex each names.
+inline constexpr std::array<char, 2> duplex_letters = {'F', 'H'};
+inline constexpr std::array<std::string_view, duplex_letters.size()> duplex_names = {"full", "half"};
 
 struct ProtocolRow {
     std::uint8_t code;
@@ -89,9 +101,11 @@ struct ClassBand {
 };
 
 // A class table as a lookup by code, made at compile time from its bands.
-// A code no band covers takes the class 1.
+// A code no band covers takes the class 1. The last band is the one that
+// catches every code from its first on: those have no class of their own.
 struct ClassTable {
     std::array<std::uint8_t, 256> class_of_code{};
+    int catch_all_from = 256;  // no code, where the table has no bands
 };
 
 template <std::size_t N>
@@ -103,6 +117,7 @@ constexpr ClassTable make_class_table(const std::array<ClassBand, N>& bands) {
             table.class_of_code[static_cast<std::size_t>(code)] = band.entry_class;
         }
     }
+    if constexpr (N > 0) table.catch_all_from = bands.back().first_code;
     return table;
 }
 
@@ -178,6 +193,11 @@ inline LengthPrefixedText text_transfer(Text text, std::size_t cap) {
     return {static_cast<std::uint8_t>(length), text.first(length)};
 }
 
+// Whether a field of `room` characters keeps only the start of the text.
+constexpr bool text_is_cut(Text text, std::size_t room) {
+    return text.size() > room;
+}
+
 // A 2.0 index past the rate table gives no speed: 0.
 inline std::uint32_t baud_rate(std::uint16_t baud, EntryVersion version) {
     if (version == EntryVersion::v1_1b) {
@@ -186,13 +206,28 @@ inline std::uint32_t baud_rate(std::uint16_t baud, EntryVersion version) {
     return baud < rate_table.size() ? rate_table[baud] : 0;
 }
 
+// Whether the baud field gives a speed: a 1.1b entry holds the speed itself,
+// a 2.0 entry an index that the rate table may not have.
+constexpr bool speed_is_known(std::uint16_t baud, EntryVersion version) {
+    return version == EntryVersion::v1_1b || baud < rate_table.size();
+}
+
 // A code that is no known parity gives none.
 inline char parity_letter(std::uint8_t parity) {
     return parity < parity_letters.size() ? parity_letters[parity] : parity_letters[0];
 }
 
+constexpr bool parity_is_known(std::uint8_t parity) {
+    return parity < parity_letters.size();
+}
+
+// A code that is no known duplex gives full duplex.
 inline char duplex_letter(std::uint8_t duplex) {
-    return duplex == 1 ? 'H' : 'F';
+    return duplex < duplex_letters.size() ? duplex_letters[duplex] : duplex_letters[0];
+}
+
+constexpr bool duplex_is_known(std::uint8_t duplex) {
+    return duplex < duplex_letters.size();
 }
 
 inline char protocol_letter(std::uint8_t protocol, const ProtocolTable& table, char default_letter) {
@@ -200,8 +235,27 @@ inline char protocol_letter(std::uint8_t protocol, const ProtocolTable& table, c
     return letter != 0 ? letter : default_letter;
 }
 
+// Whether the protocol code has no letter in the table, so that the letter
+// answered at the menu stands in for it.
+constexpr bool takes_default_protocol(std::uint8_t protocol, const ProtocolTable& table) {
+    return table.letter_of_code[protocol] == 0;
+}
+
+// The letter of a protocol code in the wide table, which holds every code
+// that either table knows; nothing for a code that neither knows.
+constexpr std::optional<char> known_protocol_letter(std::uint8_t protocol) {
+    const char letter = wide_protocol_table.letter_of_code[protocol];
+    return letter != 0 ? std::optional<char>(letter) : std::nullopt;
+}
+
 inline std::uint8_t class_of_code(std::uint8_t class_code, const ClassTable& table) {
     return table.class_of_code[class_code];
+}
+
+// Whether the code has no class of its own and takes the class of the
+// table's catch-all band.
+constexpr bool class_is_catch_all(std::uint8_t class_code, const ClassTable& table) {
+    return class_code >= table.catch_all_from;
 }
 
 inline Byte character_of_selector(EntryVersion version, std::uint8_t selector) {
@@ -209,6 +263,12 @@ inline Byte character_of_selector(EntryVersion version, std::uint8_t selector) {
         return 'C';
     }
     return static_cast<Byte>('0' + selector);
+}
+
+// Whether a selector is stored as a character that is no digit: one past 9
+// (10 gives ':'). Selector 0, and every 1.1b entry, have none: 'C'.
+constexpr bool selector_is_no_digit(EntryVersion version, std::uint8_t selector) {
+    return version == EntryVersion::v2_0 && selector > 9;
 }
 
 // The numbers a date text gives, read the way C's "%d/%d/%d" reads them and
@@ -276,5 +336,41 @@ inline std::uint16_t day_number_of(Text date) {
     // the same low 16 bits.
     return static_cast<std::uint16_t>(static_cast<unsigned>(n) & 0xFFFFu);
 }
+
+// A day of the calendar, with its count of days since 1 January 1900 (below
+// 0 or above 65535 where no day number can hold it).
+struct CalendarDate {
+    int year = 1900;
+    int month = 1;
+    int day = 1;
+    long days_since_1900 = 0;
+};
+
+// The calendar date that a day number counts to, from 1 January 1900.
+CalendarDate calendar_date_of_day(std::uint16_t day_number);
+
+// The calendar date a date text names, as a person reads it: month/day/year,
+// a year of 0 to 99 in the 1900s and a larger one as it is written; nothing
+// when the text names no day of the calendar.
+std::optional<CalendarDate> date_the_text_says(Text date);
+
+// What the day number rule makes of a date text, against the date the text
+// names.
+enum class DateFate {
+    kept,                 // the day number is the date the text names (or there is no text)
+    no_three_numbers,     // the text gives no month, day and year: day number 0
+    month_past_december,  // the month counts the whole year
+    day_number_zero,      // three numbers that give day 0: no date in a phone book
+    moved,                // another day than the text names, or a text that names none
+};
+
+struct DateOutcome {
+    DateFate fate = DateFate::kept;
+    DateNumbers numbers;
+    std::uint16_t day_number = 0;
+    std::optional<CalendarDate> said;  // the date the text names
+};
+
+DateOutcome date_outcome(Text date);
 
 }  // namespace vantel2lumaro

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "formats/bytes.hpp"
 
@@ -145,5 +146,23 @@ struct PrefixLine {
 using PrefixLines = std::array<PrefixLine, header_slot_count>;
 
 PrefixLines prefix_lines(const HeaderStrings& strings);
+
+// A prefix file read back: the reverse of prefix_lines. A file that is
+// exactly ten header strings (each at most 25 bytes and free of NUL, each
+// followed by CR LF) reads as those ten; as a header string may itself hold
+// CR LF, a file that splits into ten such lines more than one way reads as
+// the split whose earlier lines are the shortest. Any other file (shown or
+// checked as a prefix file all the same) reads as its lines up to each CR
+// LF, a last line without one as far as the file goes.
+struct PrefixFileLine {
+    Text text;
+    bool ends_in_cr_lf = true;
+};
+struct PrefixFileReading {
+    std::vector<PrefixFileLine> lines;
+    // Whether the file is exactly ten header strings, as a converter writes.
+    bool is_prefix_file = false;
+};
+PrefixFileReading read_prefix_file(Bytes file);
 
 }  // namespace vantel2lumaro

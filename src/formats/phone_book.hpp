@@ -2,9 +2,12 @@
 // layout B (118 bytes). Every byte a layout does not fill stays zero.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string_view>
 
 #include "formats/bytes.hpp"
 #include "formats/conversions.hpp"
@@ -93,6 +96,122 @@ constexpr std::size_t phone_book_size(PhoneBookLayout layout) {
     return phone_book_entry_count * phone_book_entry_size(layout);
 }
 static_assert(phone_book_size(PhoneBookLayout::a) == 23800 && phone_book_size(PhoneBookLayout::b) == 23600);
+
+// ---- Where each field is ----------------------------------------------------
+
+// What a field holds: a length-prefixed text, a little-endian number, or a
+// character byte (a letter, the selector's character).
+enum class BookValue { text, number, character };
+
+// Every field of a layout's entry, by the name its records give it, with the
+// bytes it takes (a text its length byte and its room); the bytes of no field
+// stay zero.
+struct BookField {
+    std::string_view name;
+    std::size_t offset;
+    std::size_t size;
+    BookValue value = BookValue::number;
+
+    constexpr bool holds(std::size_t at) const { return at >= offset && at < offset + size; }
+    // A text field's room for characters.
+    constexpr std::size_t room() const { return size - 1; }
+};
+
+inline constexpr std::array<BookField, 15> layout_a_fields = {{
+    {"name", layout_a::name.offset, 1 + layout_a::name.room, BookValue::text},
+    {"number", layout_a::number.offset, 1 + layout_a::number.room, BookValue::text},
+    {"long_text", layout_a::long_text.offset, 1 + layout_a::long_text.room, BookValue::text},
+    {"speed", layout_a::baud, 4, BookValue::number},
+    {"data_bits", layout_a::data_bits, 1, BookValue::number},
+    {"stop_bits", layout_a::stop_bits, 1, BookValue::number},
+    {"parity_letter", layout_a::parity, 1, BookValue::character},
+    {"selector_character", layout_a::selector, 1, BookValue::character},
+    {"short_text_1", layout_a::short_text_1.offset, 1 + layout_a::short_text_1.room, BookValue::text},
+    {"short_text_2", layout_a::short_text_2.offset, 1 + layout_a::short_text_2.room, BookValue::text},
+    {"day_number", layout_a::day_number, 2, BookValue::number},
+    {"carried_word", layout_a::carried_word, 2, BookValue::number},
+    {"protocol_letter", layout_a::protocol, 1, BookValue::character},
+    {"duplex_letter", layout_a::duplex, 1, BookValue::character},
+    {"class", layout_a::entry_class, 1, BookValue::number},
+}};
+
+inline constexpr std::array<BookField, 13> layout_b_fields = {{
+    {"name", layout_b::name.offset, 1 + layout_b::name.room, BookValue::text},
+    {"number", layout_b::number.offset, 1 + layout_b::number.room, BookValue::text},
+    {"data_bits", layout_b::data_bits, 2, BookValue::number},
+    {"stop_bits", layout_b::stop_bits, 2, BookValue::number},
+    {"parity_letter", layout_b::parity, 1, BookValue::character},
+    {"short_text_1", layout_b::short_text_1.offset, 1 + layout_b::short_text_1.room, BookValue::text},
+    {"day_number", layout_b::day_number, 2, BookValue::number},
+    {"entry_number", layout_b::entry_number, 1, BookValue::number},
+    {"carried_word", layout_b::carried_word, 2, BookValue::number},
+    {"protocol_letter", layout_b::protocol, 1, BookValue::character},
+    {"duplex_letter", layout_b::duplex, 1, BookValue::character},
+    {"long_text", layout_b::long_text.offset, 1 + layout_b::long_text.room, BookValue::text},
+    {"speed", layout_b::baud, 4, BookValue::number},
+}};
+
+// The fields follow each other and none passes the end of its entry.
+template <std::size_t N>
+constexpr bool fields_are_apart(const std::array<BookField, N>& fields, std::size_t entry_size) {
+    for (std::size_t i = 0; i < N; ++i) {
+        if (fields[i].offset + fields[i].size > entry_size) return false;
+        if (i > 0 && fields[i - 1].offset + fields[i - 1].size > fields[i].offset) return false;
+    }
+    return true;
+}
+static_assert(fields_are_apart(layout_a_fields, layout_a::entry_size));
+static_assert(fields_are_apart(layout_b_fields, layout_b::entry_size));
+
+constexpr std::span<const BookField> book_fields(PhoneBookLayout layout) {
+    return layout == PhoneBookLayout::a ? std::span<const BookField>(layout_a_fields)
+                                        : std::span<const BookField>(layout_b_fields);
+}
+
+// The field that holds byte `at` of an entry, or nothing for a byte that no
+// field holds.
+constexpr std::optional<BookField> field_at(PhoneBookLayout layout, std::size_t at) {
+    for (const BookField& field : book_fields(layout)) {
+        if (field.holds(at)) return field;
+    }
+    return std::nullopt;
+}
+
+// The number a number field of `entry` holds.
+constexpr std::uint32_t number_in(const BookField& field, Bytes entry) {
+    if (field.size == 4) return read_le32(entry, field.offset);
+    if (field.size == 2) return read_le16(entry, field.offset);
+    return entry[field.offset];
+}
+
+// Each text of a directory entry and the field that keeps it in each layout;
+// layout B has no place for short_text_2.
+struct CarriedText {
+    std::string_view field;
+    Text SourceEntry::*text;
+    std::optional<TextField> in_layout_a;
+    std::optional<TextField> in_layout_b;
+
+    constexpr std::optional<TextField> in(PhoneBookLayout layout) const {
+        return layout == PhoneBookLayout::a ? in_layout_a : in_layout_b;
+    }
+};
+
+inline constexpr std::array<CarriedText, 5> carried_texts = {{
+    {"name", &SourceEntry::name, layout_a::name, layout_b::name},
+    {"number", &SourceEntry::number, layout_a::number, layout_b::number},
+    {"long_text", &SourceEntry::long_text, layout_a::long_text, layout_b::long_text},
+    {"short_text_1", &SourceEntry::short_text_1, layout_a::short_text_1, layout_b::short_text_1},
+    {"short_text_2", &SourceEntry::short_text_2, layout_a::short_text_2, std::nullopt},
+}};
+
+// Layout B has no class and no selector.
+constexpr bool layout_has_class(PhoneBookLayout layout) {
+    return layout == PhoneBookLayout::a;
+}
+constexpr bool layout_has_selector(PhoneBookLayout layout) {
+    return layout == PhoneBookLayout::a;
+}
 
 // Layout B's entry number: the entry's place in the book, counted from 1.
 inline void set_entry_number(std::span<Byte, layout_b::entry_size> entry, std::size_t index) {

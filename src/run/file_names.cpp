@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "formats/characters.hpp"
+
 namespace vantel2lumaro {
 
 namespace {
@@ -34,39 +36,12 @@ std::string_view character_text(char c) {
     return {&every_character[static_cast<unsigned char>(c)], 1};
 }
 
-bool is_continuation(unsigned char c, unsigned char low = 0x80, unsigned char high = 0xBF) {
-    return c >= low && c <= high;
-}
-
-// The length of the valid sequence that starts `text`, or 1 for a byte that
-// starts none.
+// The bytes of the character that starts `text`: one valid sequence, or a
+// byte that starts none.
 std::size_t sequence_length(std::string_view text, NameEncoding encoding) {
-    const auto at = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = at(0);
-    // The range the second byte must lie in after each lead, as UTF-8 has it.
-    std::size_t length = 1;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        if (lead == 0xE0) low = 0xA0;
-        if (lead == 0xED && encoding == NameEncoding::utf8) high = 0x9F;  // no surrogates in UTF-8
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        if (lead == 0xF0) low = 0x90;
-        if (lead == 0xF4) high = 0x8F;
-    } else {
-        return 1;
-    }
-    if (text.size() < length || !is_continuation(at(1), low, high)) {
-        return 1;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (!is_continuation(at(i))) return 1;
-    }
-    return length;
+    const Utf8Character c =
+        decode_utf8(text, 0, encoding == NameEncoding::wtf8 ? Surrogates::accepted : Surrogates::refused);
+    return c.valid ? c.size : 1;
 }
 
 }  // namespace
@@ -138,23 +113,12 @@ bool is_windows_device_name(std::string_view name) {
     std::size_t stem = 0;
     while (stem < last.size() && last[stem] != '.' && last[stem] != ' ') ++stem;
     last = std::string_view(last.data(), stem);
-    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; };
-    const auto is = [&](std::string_view word) {
-        if (last.size() != word.size()) return false;
-        for (std::size_t i = 0; i < word.size(); ++i) {
-            if (upper(last[i]) != word[i]) return false;
-        }
-        return true;
-    };
     for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
-        if (is(device)) return true;
+        if (equal_ignoring_ascii_case(last, device)) return true;
     }
     if (last.size() == 4 && last[3] >= '1' && last[3] <= '9') {
         const std::string_view prefix(last.data(), 3);
-        const auto three_is = [&](std::string_view word) {
-            return upper(prefix[0]) == word[0] && upper(prefix[1]) == word[1] && upper(prefix[2]) == word[2];
-        };
-        return three_is("COM") || three_is("LPT");
+        return equal_ignoring_ascii_case(prefix, "COM") || equal_ignoring_ascii_case(prefix, "LPT");
     }
     return false;
 }

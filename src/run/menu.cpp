@@ -1,5 +1,7 @@
 #include "run/menu.hpp"
 
+#include "formats/characters.hpp"
+
 namespace vantel2lumaro {
 
 namespace {
@@ -14,12 +16,6 @@ void show_menu(MenuList list, Console& console) {
     }
     console.write(menu_prompt);
     console.flush();
-}
-
-// Codes 97 to 127 fold down by 32 (so 'a' to 'z' become upper case, and
-// '{' to DEL become codes no line offers); codes from 128 up stay as they are.
-char fold_to_upper(Byte answer) {
-    return static_cast<char>(answer >= 'a' && answer <= 127 ? answer - 32 : answer);
 }
 
 const MenuLine* line_of_letter(char letter) {
@@ -57,7 +53,9 @@ char choose_default_protocol(MenuList list, Console& console) {
         // The second character is normally the line end of the typed answer.
         (void)console.read_char();
         console.write("\n");
-        const char letter = fold_to_upper(*answer);
+        // Only letters are offered, so folding ASCII's letters is all the
+        // case that counts: a code from 128 up is never accepted.
+        const char letter = ascii_upper(static_cast<char>(*answer));
         if (menu_accepts(list, letter)) {
             return letter;
         }

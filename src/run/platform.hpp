@@ -1,6 +1,6 @@
-// The seam between the run and the system: console, file system and the
-// command line. The run sees nothing else of the machine, so a test double
-// can drive it and make any call fail.
+// The seam between a converter's run and the system: console, file system
+// and the command line. The run sees nothing else of the machine, so a test
+// double can drive it and make any call fail.
 #pragma once
 
 #include <cstddef>
@@ -13,14 +13,6 @@
 
 namespace vantel2lumaro {
 
-// What became of a write to a standard stream.
-enum class StreamWrite {
-    written,      // every byte
-    reader_gone,  // a pipe whose reader has closed it
-    closed,       // the stream was closed when the program started
-    failed,       // any other failure (a full disk); error_reason() tells why
-};
-
 class Console {
 public:
     virtual ~Console() = default;
@@ -31,30 +23,9 @@ public:
     // One character of standard input read as text (a CR right before an LF
     // is dropped); nothing at end of input or on a read error.
     virtual std::optional<Byte> read_char() = 0;
-    // The width in columns of the terminal that standard output goes to, or
-    // nothing when it goes elsewhere (a file, a pipe).
-    virtual std::optional<std::size_t> terminal_width() const = 0;
-
-    // The companion's output, beside write() above. write() is the
-    // converters' console: messages whose line ends become CR LF, and whose
-    // loss must not change a run. The companion's standard output is its
-    // product (a table, a CSV or JSON export with line ends of its own), so
-    // these two write the bytes as they are and say what became of them.
-    virtual StreamWrite write_standard_output(std::string_view bytes) = 0;
-    virtual StreamWrite write_standard_error(std::string_view bytes) = 0;
-    // How a line of text ends on this system ("\n", or "\r\n" on Windows),
-    // for the companion's text; its exports keep their formats' own.
-    virtual std::string_view text_line_end() const = 0;
-    // The system's reason for the last call of this platform that failed,
-    // such as "No such file or directory"; "" where it gave none.
-    virtual const char* error_reason() const = 0;
 };
 
 using FileHandle = int;
-
-// Standard input as a file to read (the companion's "-"): read_block takes
-// it like any other handle, and it is never closed.
-inline constexpr FileHandle standard_input_handle = 0;
 
 class FileSystem {
 public:
@@ -82,33 +53,16 @@ public:
     // names another file or nothing at all: that is left alone and counts as
     // done. False only when the deletion itself fails.
     virtual bool remove_created(const FileName& name) = 0;
-    // The file that create_new made under `name` is finished: from now on
-    // neither an interrupt nor a failure deletes it.
-    virtual void keep_created(const FileName& name) = 0;
-    // Whether `name` is a folder (following a symbolic link).
-    virtual bool is_folder(const FileName& name) = 0;
-    // A new file for writing that has no name yet, in the folder of `name`:
-    // it appears under `name` only through give_name, once it is whole, so
-    // that under its name a file is complete or absent even after a kill or
-    // a power cut. Where the file system cannot hold a file without a name,
-    // it has a temporary name beside `name` until then, which an interrupt
-    // deletes and a kill may leave behind.
-    virtual std::optional<FileHandle> create_unnamed(const FileName& name) = 0;
-    // Gives the file of create_unnamed the name it was made for; fails,
-    // touching nothing of another, when that name exists. From then on the
-    // file is this run's output under that name, as one of create_new is.
-    virtual bool give_name(FileHandle file) = 0;
 };
 
+// Everything of the machine that a converter's run uses, and nothing more:
+// the companion's further calls extend it where only the companion sees them.
 class Platform : public Console, public FileSystem {
 public:
     // The separator this system puts between a directory and a file name.
     virtual char path_separator() const = 0;
     // How this system's names make characters, for the cuts of a name.
     virtual NameEncoding name_encoding() const = 0;
-    // Whether the name opens a device of the system's in any folder, never
-    // a file (Windows' NUL, CON, AUX.TXT and the like).
-    virtual bool names_a_device(const FileName& name) const = 0;
 };
 
 // The views point into storage that the caller keeps for the run.

@@ -28,14 +28,6 @@ void SystemPlatform::flush() {
     output_.flush();
 }
 
-StreamWrite SystemPlatform::write_standard_output(std::string_view bytes) {
-    return write_text_to_standard_stream(standard_output_stream, bytes, last_error_);
-}
-
-StreamWrite SystemPlatform::write_standard_error(std::string_view bytes) {
-    return write_text_to_standard_stream(standard_error_stream, bytes, last_error_);
-}
-
 // Whatever was written before is visible while the program waits.
 std::optional<Byte> SystemPlatform::read_char() {
     output_.flush();

@@ -1,7 +1,8 @@
 // The platform seam on the real system. One class for every system: the
 // console handling is shared (system_console.cpp); the file system, the
 // standard streams and the process set-up come from posix_platform.cpp or
-// windows_platform.cpp, whichever the build picks.
+// windows_platform.cpp, whichever the build picks, and the outputs' slots
+// from created_outputs.hpp.
 #pragma once
 
 #include <array>
@@ -14,8 +15,8 @@
 #include <span>
 #include <string_view>
 
-#include "system/console_text.hpp"
 #include "run/platform.hpp"
+#include "system/console_text.hpp"
 
 namespace vantel2lumaro {
 
@@ -68,39 +69,10 @@ private:
     bool fits_ = false;
 };
 
-// The outputs this process has created, kept where an interrupt can find
-// them. A slot's name is copied in before its file exists, so nothing is
-// done between the creation and the moment the slot counts; a slot counts
-// from the moment the file exists until it is deleted.
-struct CreatedOutput {
-    PathText name;
-    FileIdentity identity;
-    FileHandle handle = -1;  // while open; Windows must close it to delete it
-    volatile std::sig_atomic_t active = 0;
-};
-// A run creates two outputs.
-inline constexpr std::size_t created_output_slots = 2;
-using CreatedOutputs = std::array<CreatedOutput, created_output_slots>;
-
-// A file of create_unnamed until it has its name: the name it is made for,
-// and the temporary one it has meanwhile where the file system holds no
-// file without a name.
-struct UnnamedOutput {
-    FileHandle handle = -1;
-    PathText final_name;
-    bool has_temporary_name = false;
-};
-using UnnamedOutputs = std::array<UnnamedOutput, created_output_slots>;
-
-// The slot that holds the output created under `name`, or nothing.
-inline CreatedOutput* created_output_named(CreatedOutputs& outputs, const FileName& name) {
-    for (CreatedOutput& output : outputs) {
-        if (output.active != 0 && name == output.name.view()) return &output;
-    }
-    return nullptr;
-}
-
-class SystemPlatform final : public Platform {
+// What a converter's run uses of the machine. The companion's platform
+// (companion_system_platform.hpp) extends it with the calls only the
+// companion makes, so that no converter carries them.
+class SystemPlatform : public virtual Platform {
 public:
     SystemPlatform();
     SystemPlatform(const SystemPlatform&) = delete;
@@ -110,11 +82,6 @@ public:
     void write(std::string_view message) override;
     void flush() override;
     std::optional<Byte> read_char() override;
-    std::optional<std::size_t> terminal_width() const override;
-    StreamWrite write_standard_output(std::string_view bytes) override;
-    StreamWrite write_standard_error(std::string_view bytes) override;
-    const char* error_reason() const override;
-    std::string_view text_line_end() const override;
 
     bool exists(const FileName& name) override;
     std::optional<FileHandle> create_new(const FileName& name) override;
@@ -125,37 +92,30 @@ public:
     bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
     bool remove_created(const FileName& name) override;
-    void keep_created(const FileName& name) override;
-    bool is_folder(const FileName& name) override;
-    std::optional<FileHandle> create_unnamed(const FileName& name) override;
-    bool give_name(FileHandle file) override;
 
     char path_separator() const override;
     NameEncoding name_encoding() const override;
-    bool names_a_device(const FileName& name) const override;
+
+protected:
+    // The system's code for the last failure (errno, or on Windows the
+    // last error), kept at the failing call.
+    mutable int last_error_ = 0;
 
 private:
     ConsoleOutput output_;
     TextInput input_;
-    // The system's code for the last failure (errno, or on Windows the
-    // last error), kept at the failing call.
-    mutable int last_error_ = 0;
-    mutable std::array<char, 256> reason_{};
 };
 
 // What differs between the systems around a run; posix_platform.cpp or
 // windows_platform.cpp defines each of these.
 
 // The standard streams as each system reaches them. A write to standard
-// output (1) or standard error (2) says what became of it, with the system's
-// code in `error` where it failed.
+// output (1) or standard error (2) says how it went, with the system's code
+// in `error` where it failed.
 inline constexpr int standard_output_stream = 1;
 inline constexpr int standard_error_stream = 2;
-StreamWrite write_to_standard_stream(int stream, const char* data, std::size_t size, int& error);
-// The companion's text (UTF-8) to a standard stream: as it is, except to a
-// Windows console, which gets it as UTF-16, so that it shows right whatever
-// the console's code page.
-StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error);
+enum class StreamState { written, reader_gone, closed, failed };
+StreamState write_to_standard_stream(int stream, const char* data, std::size_t size, int& error);
 std::optional<Byte> read_standard_input();
 
 // Sets up the process before the run: the standard streams, and the signals

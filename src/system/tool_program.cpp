@@ -1,12 +1,13 @@
-// SystemPlatform's process part: the entry of the programs other than the
-// converters, which take every argument. Kept apart from the converters'
-// entry, which needs no memory of its own for its command line.
+// SystemCompanionPlatform's process part: the entry of the companion, which
+// takes every argument. Kept apart from the converters' entry, which needs
+// no memory of its own for its command line.
+#include "system/tool_program.hpp"
+
 #include <string_view>
 #include <vector>
 
+#include "system/companion_system_platform.hpp"
 #include "system/process_guard.hpp"
-#include "system/program.hpp"
-#include "system/system_platform.hpp"
 
 namespace vantel2lumaro {
 
@@ -17,7 +18,7 @@ int run_tool(int argc, char** argv, ToolMain tool) {
     guard_fatal_errors();
     std::vector<std::string_view> arguments(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
     const CommandLine command_line = system_command_line(argc, argv, arguments);
-    SystemPlatform platform;
+    SystemCompanionPlatform platform;
     return tool(command_line, platform);
 }
 

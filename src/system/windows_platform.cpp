@@ -1,6 +1,4 @@
 // SystemPlatform's file system, standard streams and process set-up on Windows.
-#include "system/system_platform.hpp"
-
 // clang-format off
 #include <windows.h>
 #include <shellapi.h>
@@ -12,47 +10,37 @@
 #include <atomic>
 #include <array>
 #include <cerrno>
-#include <climits>
 #include <string>
 #include <vector>
 
+#include "system/created_outputs.hpp"
 #include "system/process_guard.hpp"
-#include "system/wide_names.hpp"
+#include "system/system_platform.hpp"
+#include "system/windows_calls.hpp"
 
 namespace vantel2lumaro {
+
+CreatedOutputs created_outputs;
+
+namespace windows {
+CRITICAL_SECTION outputs_lock;
+std::array<bool, 3> stream_was_closed{};
+}  // namespace windows
+
+using namespace windows;
 
 namespace {
 
 constexpr int standard_input = 0;
-static_assert(standard_input == standard_input_handle);
 // What _get_osfhandle gives for a descriptor that is not open, and for a
 // standard stream that a program started without a console has no handle for.
 constexpr intptr_t invalid_handle = -1;
 constexpr intptr_t no_stream_handle = -2;
 
-std::wstring wide(std::string_view name) {
-    const std::u16string utf16 = utf16_from_wtf8(name);
-    return std::wstring(utf16.begin(), utf16.end());
-}
-
-std::wstring wide(const FileName& name) {
-    const std::string whole = name.str();
-    return wide(std::string_view(whole));
-}
-
-unsigned int chunk(std::size_t size) {
-    return static_cast<unsigned int>(size < INT_MAX ? size : INT_MAX);
-}
-
 // Binary mode, so that the CR LF the run writes reaches the console once and
 // answers arrive as typed; a stream closed at start gets the null device, so
 // that no file of the run can take its descriptor. False when the null
 // device cannot be had.
-// Which standard streams were closed at start: the companion, whose
-// product is its standard output, refuses to write to the null device that
-// stands in for a closed one.
-std::array<bool, 3> stream_was_closed{};
-
 bool prepare_standard_streams() {
     for (int fd = 0; fd <= 2; ++fd) {
         const intptr_t handle = ::_get_osfhandle(fd);
@@ -73,58 +61,10 @@ bool prepare_standard_streams() {
     return true;
 }
 
-// The console control handler runs on a thread of its own. Every change to
-// the outputs' slots, and every write, flush and close of an output, is made
-// under this lock; the handler takes it and never gives it back, so the run
-// stops at its next file call while the handler closes and deletes.
-CRITICAL_SECTION outputs_lock;
-CreatedOutputs created_outputs;
 std::atomic<bool> interrupt_started{false};
 
-class OutputsLocked {
-public:
-    OutputsLocked() { ::EnterCriticalSection(&outputs_lock); }
-    ~OutputsLocked() { ::LeaveCriticalSection(&outputs_lock); }
-    OutputsLocked(const OutputsLocked&) = delete;
-    OutputsLocked& operator=(const OutputsLocked&) = delete;
-};
-
-HANDLE os_handle(FileHandle fd) {
-    return reinterpret_cast<HANDLE>(::_get_osfhandle(fd));
-}
-
-std::optional<FileIdentity> identity_of(HANDLE handle) {
-    BY_HANDLE_FILE_INFORMATION info{};
-    if (!::GetFileInformationByHandle(handle, &info)) {
-        return std::nullopt;
-    }
-    return FileIdentity{info.dwVolumeSerialNumber,
-                        (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
-}
-
-// Deletes the file `name` if it is still the one with `identity`: the name
-// is opened for deletion, its identity compared, and that very handle marks
-// the file deleted, so no other file can take its place in between.
-bool delete_if_same(std::string_view name, const FileIdentity& identity) {
-    const HANDLE handle = ::CreateFileW(wide(name).c_str(), DELETE | FILE_READ_ATTRIBUTES,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = ::GetLastError();
-        return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;  // gone already
-    }
-    bool deleted = true;  // another file has the name now: not ours to delete
-    if (identity_of(handle) == identity) {
-        FILE_DISPOSITION_INFO disposition{};
-        disposition.DeleteFile = TRUE;
-        deleted = ::SetFileInformationByHandle(handle, FileDispositionInfo, &disposition, sizeof disposition) != 0;
-    }
-    ::CloseHandle(handle);
-    return deleted;
-}
-
 void close_and_delete_created_outputs() {
-    for (CreatedOutput& output : created_outputs) {
+    for (CreatedOutput& output : created_outputs.slots()) {
         if (output.active == 0) continue;
         if (output.handle >= 0) {
             ::_close(output.handle);
@@ -150,23 +90,6 @@ BOOL WINAPI end_by_interrupt(DWORD event) {
     return TRUE;
 }
 
-CreatedOutput* created_output_open_as(FileHandle file) {
-    for (CreatedOutput& output : created_outputs) {
-        if (output.active != 0 && output.handle == file) return &output;
-    }
-    return nullptr;
-}
-
-// The files of create_unnamed that have no name yet.
-UnnamedOutputs unnamed_outputs;
-
-UnnamedOutput* unnamed_output_of(FileHandle file) {
-    for (UnnamedOutput& unnamed : unnamed_outputs) {
-        if (unnamed.handle == file) return &unnamed;
-    }
-    return nullptr;
-}
-
 bool is_console(int fd) {
     DWORD mode = 0;
     return ::GetConsoleMode(os_handle(fd), &mode) != 0;
@@ -174,47 +97,20 @@ bool is_console(int fd) {
 
 }  // namespace
 
-StreamWrite write_to_standard_stream(int stream, const char* data, std::size_t size, int& error) {
+StreamState write_to_standard_stream(int stream, const char* data, std::size_t size, int& error) {
     if (stream_was_closed[static_cast<std::size_t>(stream)]) {
-        return StreamWrite::closed;
+        return StreamState::closed;
     }
     while (size > 0) {
         const int written = ::_write(stream, data, chunk(size));
         if (written <= 0) {
             error = written < 0 ? errno : EIO;
-            return error == EPIPE || ::GetLastError() == ERROR_NO_DATA ? StreamWrite::reader_gone : StreamWrite::failed;
+            return error == EPIPE || ::GetLastError() == ERROR_NO_DATA ? StreamState::reader_gone : StreamState::failed;
         }
         data += written;
         size -= static_cast<std::size_t>(written);
     }
-    return StreamWrite::written;
-}
-
-StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error) {
-    const HANDLE console = os_handle(stream);
-    DWORD mode = 0;
-    if (text.empty() || stream_was_closed[static_cast<std::size_t>(stream)] || !::GetConsoleMode(console, &mode)) {
-        return write_to_standard_stream(stream, text.data(), text.size(), error);
-    }
-    // The whole text in one call, so that no character is split between two.
-    const std::u16string wide_text = utf16_from_wtf8(text);
-    std::size_t done = 0;
-    while (done < wide_text.size()) {
-        DWORD written = 0;
-        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(wide_text.size() - done, 1u << 20));
-        if (!::WriteConsoleW(console, wide_text.data() + done, size, &written, nullptr) || written == 0) {
-            error = EIO;
-            return StreamWrite::failed;
-        }
-        done += written;
-    }
-    return StreamWrite::written;
-}
-
-// Text in a file or a pipe ends its lines as Windows' text files do; on a
-// console the line ends are only moves of the cursor.
-std::string_view SystemPlatform::text_line_end() const {
-    return "\r\n";
+    return StreamState::written;
 }
 
 std::optional<Byte> read_standard_input() {
@@ -240,18 +136,6 @@ NameEncoding SystemPlatform::name_encoding() const {
     return NameEncoding::wtf8;
 }
 
-bool SystemPlatform::names_a_device(const FileName& name) const {
-    return is_windows_device_name(name.str());
-}
-
-std::optional<std::size_t> SystemPlatform::terminal_width() const {
-    CONSOLE_SCREEN_BUFFER_INFO info{};
-    if (!::GetConsoleScreenBufferInfo(::GetStdHandle(STD_OUTPUT_HANDLE), &info)) {
-        return std::nullopt;
-    }
-    return static_cast<std::size_t>(info.srWindow.Right - info.srWindow.Left + 1);
-}
-
 bool SystemPlatform::exists(const FileName& name) {
     // GetFileAttributesW sees files, directories and links alike, and finds a
     // name whatever its case, as the file system compares names.
@@ -266,10 +150,7 @@ bool SystemPlatform::exists(const FileName& name) {
 std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
     const std::wstring wide_name = wide(name);
     const OutputsLocked locked;
-    CreatedOutput* slot = nullptr;
-    for (CreatedOutput& output : created_outputs) {
-        if (output.active == 0) slot = &output;
-    }
+    CreatedOutput* const slot = created_outputs.free_slot();
     if (slot == nullptr || !slot->name.assign(name)) {
         last_error_ = ENAMETOOLONG;
         return std::nullopt;
@@ -349,19 +230,7 @@ bool SystemPlatform::sync(FileHandle file) {
 
 bool SystemPlatform::close(FileHandle file) {
     const OutputsLocked locked;
-    // A file of create_unnamed that never got its name goes, with its
-    // temporary name.
-    if (UnnamedOutput* const unnamed = file < 0 ? nullptr : unnamed_output_of(file)) {
-        unnamed->handle = -1;
-        if (CreatedOutput* const output = created_output_open_as(file)) {
-            output->handle = -1;
-            ::_close(file);
-            delete_if_same(output->name.view(), output->identity);
-            output->active = 0;
-            return true;
-        }
-    }
-    if (CreatedOutput* output = created_output_open_as(file)) {
+    if (CreatedOutput* output = created_outputs.open_as(file)) {
         output->handle = -1;
     }
     if (::_close(file) == 0) return true;
@@ -369,125 +238,15 @@ bool SystemPlatform::close(FileHandle file) {
     return false;
 }
 
-// Windows holds no file without a name: the file is made under a temporary
-// name beside its final one, opened with the right to rename it, and given
-// the final name by a rename that never replaces a file.
-std::optional<FileHandle> SystemPlatform::create_unnamed(const FileName& name) {
-    const OutputsLocked locked;
-    UnnamedOutput* const unnamed = unnamed_output_of(-1);
-    if (unnamed == nullptr || !unnamed->final_name.assign(name)) {
-        last_error_ = ENAMETOOLONG;
-        return std::nullopt;
-    }
-    for (unsigned attempt = 0; attempt < 100; ++attempt) {
-        const std::string temporary = std::string(unnamed->final_name.view()) + ".part" + std::to_string(attempt);
-        CreatedOutput* slot = nullptr;
-        for (CreatedOutput& output : created_outputs) {
-            if (output.active == 0) slot = &output;
-        }
-        if (slot == nullptr || !slot->name.assign(FileName(std::string_view(temporary)))) {
-            last_error_ = ENAMETOOLONG;
-            return std::nullopt;
-        }
-        const HANDLE handle = ::CreateFileW(wide(std::string_view(temporary)).c_str(), GENERIC_WRITE | DELETE,
-                                            FILE_SHARE_READ, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle == INVALID_HANDLE_VALUE) {
-            const DWORD error = ::GetLastError();
-            if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
-            last_error_ = error == ERROR_ACCESS_DENIED ? EACCES : error == ERROR_PATH_NOT_FOUND ? ENOENT : EIO;
-            return std::nullopt;
-        }
-        const std::optional<FileIdentity> identity = identity_of(handle);
-        const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (!identity || fd < 0) {
-            if (fd >= 0) {
-                ::_close(fd);
-            } else {
-                ::CloseHandle(handle);
-            }
-            ::DeleteFileW(wide(std::string_view(temporary)).c_str());
-            last_error_ = EIO;
-            return std::nullopt;
-        }
-        slot->identity = *identity;
-        slot->handle = fd;
-        slot->active = 1;
-        unnamed->handle = fd;
-        unnamed->has_temporary_name = true;
-        return fd;
-    }
-    last_error_ = EEXIST;
-    return std::nullopt;
-}
-
-bool SystemPlatform::give_name(FileHandle file) {
-    const OutputsLocked locked;
-    UnnamedOutput* const unnamed = unnamed_output_of(file);
-    CreatedOutput* const output = file < 0 ? nullptr : created_output_open_as(file);
-    if (unnamed == nullptr || output == nullptr) {
-        last_error_ = EBADF;
-        return false;
-    }
-    // The rename takes the system's own form of a whole path ("\\??\\C:\\..."),
-    // which no folder or drive of the process changes.
-    const std::string_view final_name = unnamed->final_name.view();
-    const std::wstring wide_final = wide(final_name);
-    const DWORD full_size = ::GetFullPathNameW(wide_final.c_str(), 0, nullptr, nullptr);
-    std::wstring full(full_size, L'\0');
-    const DWORD full_length =
-        full_size == 0 ? 0 : ::GetFullPathNameW(wide_final.c_str(), full_size, full.data(), nullptr);
-    if (full_length == 0 || full_length >= full_size) {
-        last_error_ = ENAMETOOLONG;
-        return false;
-    }
-    full.resize(full_length);
-    // A long-path name (\\?\C:\...) is one already, a share (\\server\...)
-    // is one under UNC.
-    const std::wstring base = full.rfind(L"\\\\?\\", 0) == 0 ? L"\\??\\" + full.substr(4)
-                              : full.rfind(L"\\\\", 0) == 0  ? L"\\??\\UNC\\" + full.substr(2)
-                                                             : L"\\??\\" + full;
-    std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + base.size() * sizeof(wchar_t));
-    auto* const rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
-    rename->ReplaceIfExists = FALSE;
-    rename->RootDirectory = nullptr;
-    rename->FileNameLength = static_cast<DWORD>(base.size() * sizeof(wchar_t));
-    std::memcpy(rename->FileName, base.data(), base.size() * sizeof(wchar_t));
-    if (!::SetFileInformationByHandle(os_handle(file), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
-        const DWORD error = ::GetLastError();
-        last_error_ = error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS ? EEXIST : EIO;
-        return false;
-    }
-    // The slot names the file by its final name from now on.
-    output->name.assign(FileName(final_name));
-    unnamed->handle = -1;
-    return true;
-}
-
-bool SystemPlatform::is_folder(const FileName& name) {
-    const DWORD attributes = ::GetFileAttributesW(wide(name).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-const char* SystemPlatform::error_reason() const {
-    return last_error_ != 0 ? std::strerror(last_error_) : "";
-}
-
 bool SystemPlatform::remove_created(const FileName& name) {
     const OutputsLocked locked;
-    CreatedOutput* const output = created_output_named(created_outputs, name);
+    CreatedOutput* const output = created_outputs.named(name);
     if (output == nullptr) {
         return true;
     }
     const bool removed = delete_if_same(output->name.view(), output->identity);
     output->active = 0;
     return removed;
-}
-
-void SystemPlatform::keep_created(const FileName& name) {
-    const OutputsLocked locked;
-    if (CreatedOutput* const output = created_output_named(created_outputs, name)) {
-        output->active = 0;
-    }
 }
 
 void delete_created_outputs() {
@@ -517,7 +276,7 @@ CommandLine system_command_line(int /*argc*/, char** /*argv*/, std::span<std::st
     storage.clear();
     for (int i = 0; wide_arguments != nullptr && i < count; ++i) {
         const std::wstring_view argument(wide_arguments[i]);
-        storage.push_back(wtf8_from_utf16(std::u16string(argument.begin(), argument.end())));
+        storage.push_back(utf8_from_utf16(std::u16string(argument.begin(), argument.end()), Surrogates::accepted));
     }
     ::LocalFree(wide_arguments);
 

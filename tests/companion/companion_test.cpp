@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "companion/report.hpp"
+#include "companion/sink.hpp"
 #include "run/directory_conversion.hpp"
 #include "support/command_line.hpp"
 #include "support/directory_builder.hpp"
@@ -173,8 +173,7 @@ std::vector<Case> cases() {
              sizes +
              ")\n"
              "vantel2lumaro: missing.dir: not converted: cannot be read: No such file or directory\n"
-             "vantel2lumaro: book.fon: not converted: 23800 bytes is no dialing directory (" +
-             sizes + ")\n"},
+             "vantel2lumaro: book.fon: not converted: is a Lumaro phone book, layout A, not a dialing directory\n"},
         {"convert beside outputs that exist",
          {"convert", "--layout", "a", "--protocol", "x", "book.dir"},
          exit_failure,
@@ -244,7 +243,8 @@ std::vector<Case> cases() {
          {"convert", "--layout", "a", "--protocol", "q", "in.dir"},
          exit_failure,
          "",
-         "vantel2lumaro: --protocol takes one letter of the default-protocol menu, not \"q\"\n"},
+         "vantel2lumaro: --protocol takes one letter of the default-protocol menu, not \"q\" (see vantel2lumaro "
+         "convert --help)\n"},
         {"convert into no folder",
          {"convert", "--layout", "a", "--protocol", "x", "-o", "nowhere", "in.dir"},
          exit_failure,
@@ -260,7 +260,8 @@ std::vector<Case> cases() {
          {"check", "in.dir", "old.dir"},
          exit_failure,
          "",
-         "vantel2lumaro: old.dir: is no phone book (23800 bytes for layout A, 23600 for B)\n"},
+         "vantel2lumaro: old.dir: is a Vantel 1.1b dialing directory, not a phone book (23800 bytes for layout A, "
+         "23600 for B)\n"},
         {"check against no directory",
          {"check", "book.fon", "book.fon"},
          exit_failure,
@@ -271,13 +272,14 @@ std::vector<Case> cases() {
          {"check", "in.dir", "cut.fon"},
          exit_difference,
          "Checking cut.fon against in.dir converted by conv20a, default protocol Z (inferred from the ",
-         ""},
+         "vantel2lumaro: note: cut.fon has 23700 bytes, no phone book's size: it is read as layout A, whose size of "
+         "23800 bytes is the nearest; --layout b reads it as layout B\n"},
         {"check of a cut book that may be either layout",
          {"check", "in.dir", "odd.bin"},
          exit_failure,
          "",
-         "vantel2lumaro: odd.bin: is no phone book (23800 bytes for layout A, 23600 for B); to check it as one cut "
-         "short or too long, give its layout with --layout\n"},
+         "vantel2lumaro: odd.bin: 1234 bytes is no phone book's size (23800 bytes for layout A, 23600 for B); to "
+         "check it as one cut short, give its layout with --layout\n"},
         {"check of a short directory with --as",
          {"check", "--as", "dir20", "cut.dir", "book.fon"},
          exit_difference,
@@ -318,9 +320,14 @@ std::vector<Case> cases() {
          {"check", "--protocol", "q", "in.dir", "book.fon"},
          exit_failure,
          "",
-         "vantel2lumaro: --protocol: conv20a offers AXCROKYGZ, not \"q\"\n"},
+         "vantel2lumaro: --protocol: conv20a offers AXCROKYGZ, not \"q\" (see vantel2lumaro check --help)\n"},
         {"version", {"--version"}, exit_success, "vantel2lumaro " VANTEL2LUMARO_VERSION "\n", "", {}, "", false},
-        {"no command", {}, exit_failure, "", "A subcommand is required\nRun with --help for more information.\n"},
+        {"no command",
+         {},
+         exit_failure,
+         "",
+         "vantel2lumaro: no command given; the commands are what, show, export, preview, convert, check (see "
+         "vantel2lumaro --help)\n"},
     };
 }
 
@@ -506,7 +513,7 @@ TEST(CompanionEntry, OutputNamesKeepTogether) {
     EXPECT_EQ(piped.status, exit_failure);
     EXPECT_EQ(piped.platform.standard_error,
               "vantel2lumaro: convert names its outputs after each directory: standard input (-) has no name for "
-              "them\n");
+              "them (see vantel2lumaro convert --help)\n");
     const Result to_stdout = run({"export", "-o", "-", "--all", "in.dir"});
     EXPECT_EQ(to_stdout.status, exit_success);
     EXPECT_EQ(to_stdout.platform.standard_output.substr(0, 9), "position,");

@@ -132,19 +132,23 @@ TEST(Companion, ErrorsAndStatuses) {
          "vantel2lumaro: taken.csv: exists already; it is left as it is\n"},
         {{"preview", "vantel.dir", "--as", "book-a"},
          2,
-         "vantel2lumaro: vantel.dir: is a Lumaro phone book, layout A, not a dialing directory\n"},
+         "vantel2lumaro: --as: book-a not in {dir20,dir11} (see vantel2lumaro preview --help)\n"},
         {{"convert", "--layout", "a", "--protocol", "q", "vantel.dir"},
          2,
-         "vantel2lumaro: --protocol takes one letter of the default-protocol menu, not \"q\"\n"},
+         "vantel2lumaro: --protocol takes one letter of the default-protocol menu, not \"q\" (see vantel2lumaro "
+         "convert --help)\n"},
         {{"convert", "--layout", "a", "--protocol", "x", "-o", "nowhere", "vantel.dir"},
          2,
          "vantel2lumaro: nowhere: no such folder\n"},
         {{"check", "vantel.dir", "vantel11.dir"},
          2,
-         "vantel2lumaro: vantel11.dir: is no phone book (23800 bytes for layout A, 23600 for B)\n"},
-        {{"show", "--encoding", "latin1", "vantel.dir"}, 2, "--encoding: latin1 not in"},
+         "vantel2lumaro: vantel11.dir: is a Vantel 1.1b dialing directory, not a phone book (23800 bytes for layout "
+         "A, 23600 for B)\n"},
+        {{"show", "--encoding", "latin1", "vantel.dir"},
+         2,
+         "vantel2lumaro: --encoding: latin1 not in {cp437,cp850,raw} (see vantel2lumaro show --help)\n"},
         {{"frobnicate"}, 2, "vantel2lumaro: \"frobnicate\" is no command; the commands are what, show, export"},
-        {{}, 2, "A subcommand is required"},
+        {{}, 2, "vantel2lumaro: no command given; the commands are what, show, export"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.arguments.empty() ? std::string("no arguments") : c.arguments[0]);
@@ -254,7 +258,7 @@ TEST(Companion, RoundTripThroughEveryConverter) {
             std::string field;
         };
         for (const Change& change :
-             {Change{3, "name"}, Change{is_a ? 69u : 56u, "parity"}, Change{is_a ? 91u : 79u, "carried_word"}}) {
+             {Change{3, "name"}, Change{is_a ? 69u : 56u, "parity_letter"}, Change{is_a ? 91u : 79u, "carried_word"}}) {
             std::string changed = book;
             changed[p.book_entry_size + change.offset] ^= 0x02;
             write_file(work.path() / "changed.fon", changed);

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "companion/records.hpp"
+#include "inspect/records.hpp"
 #include "formats/phone_book.hpp"
 #include "fuzz_check.hpp"
 
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(inside(entry, *text));
             FUZZ_CHECK(text->characters.size() <= text->length);
         }
-        const companion::Record record = companion::record_of_book_entry(0, book, companion::Encoding::cp437);
-        for (const companion::Field& field : record.fields) {
-            for (const char c : companion::for_terminal(record.text(field.key))) {
+        const inspect::Record record = inspect::record_of_book_entry(0, book, inspect::Encoding::cp437);
+        for (const inspect::Field& field : record.fields) {
+            for (const char c : inspect::escaped_text(record.text(field.key))) {
                 FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
             }
         }

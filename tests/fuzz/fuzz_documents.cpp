@@ -11,13 +11,13 @@
 
 #include <nlohmann/json.hpp>
 
-#include "companion/export.hpp"
-#include "companion/records.hpp"
-#include "companion/show.hpp"
+#include "inspect/export.hpp"
+#include "inspect/records.hpp"
+#include "inspect/show.hpp"
 #include "fuzz_check.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vantel2lumaro::companion;
+    using namespace vantel2lumaro::inspect;
     const vantel2lumaro::Bytes file(data, size);
     const unsigned choice = size > 0 ? data[0] : 0;
     const KindInfo& kind = file_kinds[choice % file_kinds.size()];

@@ -19,11 +19,6 @@ public:
 
     void write(std::string_view message) override { output += message; }
     void flush() override {}
-    std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
-    StreamWrite write_standard_output(std::string_view) override { return StreamWrite::written; }
-    StreamWrite write_standard_error(std::string_view) override { return StreamWrite::written; }
-    const char* error_reason() const override { return ""; }
-    std::string_view text_line_end() const override { return "\n"; }
     std::optional<Byte> read_char() override {
         ++reads;
         if (position_ >= input_.size()) return std::nullopt;

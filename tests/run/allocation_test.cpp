@@ -72,18 +72,8 @@ public:
     bool close(FileHandle) override { return true; }
     bool sync(FileHandle) override { return true; }
     bool remove_created(const FileName&) override { return true; }
-    void keep_created(const FileName&) override {}
-    bool is_folder(const FileName&) override { return false; }
-    std::optional<FileHandle> create_unnamed(const FileName&) override { return std::nullopt; }
-    bool give_name(FileHandle) override { return false; }
-    std::optional<std::size_t> terminal_width() const override { return std::nullopt; }
-    StreamWrite write_standard_output(std::string_view) override { return StreamWrite::written; }
-    StreamWrite write_standard_error(std::string_view) override { return StreamWrite::written; }
-    const char* error_reason() const override { return ""; }
-    std::string_view text_line_end() const override { return "\n"; }
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
-    bool names_a_device(const FileName&) const override { return false; }
 
     std::size_t reads = 0;
     std::size_t book_size() const { return book_.size(); }

@@ -130,7 +130,7 @@ bool FakePlatform::may_be_same_file(FileHandle a, FileHandle b) {
 }
 
 std::optional<std::size_t> FakePlatform::read_block(FileHandle file, MutableBytes buffer) {
-    if (file == standard_input_handle) {
+    if (file == companion::standard_input_handle) {
         if (record(CallKind::read, "-")) return std::nullopt;
         const std::size_t count = std::min(console_input.size() - input_position_, buffer.size());
         std::copy_n(console_input.begin() + static_cast<std::ptrdiff_t>(input_position_), count, buffer.begin());

@@ -11,7 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "companion/companion_platform.hpp"
 #include "run/platform.hpp"
+#include "formats/characters.hpp"
 #include "support/directory_builder.hpp"
 
 namespace vantel2lumaro::test {
@@ -53,7 +55,10 @@ struct Call {
     }
 };
 
-class FakePlatform final : public Platform {
+using companion::StreamWrite;
+
+// It plays the companion's platform, which holds the converters' as a part.
+class FakePlatform final : public companion::CompanionPlatform {
 public:
     struct Node {
         ByteVector bytes;
@@ -124,8 +129,13 @@ public:
     bool names_a_device(const FileName& name) const override {
         return windows_devices && is_windows_device_name(name.str());
     }
+    bool same_name(std::string_view a, std::string_view b) const override {
+        return names_fold_case ? equal_ignoring_ascii_case(a, b) : a == b;
+    }
     // Whether names such as NUL name devices, as on Windows.
     bool windows_devices = false;
+    // Whether names that differ only in case name one file, as on Windows.
+    bool names_fold_case = false;
 
 private:
     struct Handle {

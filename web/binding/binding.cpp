@@ -1,5 +1,5 @@
 // The page's way into the conversion code: the same formats, run and
-// companion code that the programs use, behind a few functions that take
+// inspect code that the programs use, behind a few functions that take
 // bytes and settings and give JSON text or bytes back. What the page shows
 // (what a file is, its table, the preview, every message) comes from here,
 // rendered by the code that the programs use; the page only places it.
@@ -18,14 +18,14 @@
 #include <string_view>
 #include <vector>
 
-#include "companion/code_pages.hpp"
-#include "companion/file_kinds.hpp"
-#include "companion/options.hpp"
-#include "companion/output_names.hpp"
-#include "companion/preview.hpp"
-#include "companion/records.hpp"
-#include "companion/show.hpp"
-#include "formats/utf8.hpp"
+#include "formats/characters.hpp"
+#include "inspect/code_pages.hpp"
+#include "inspect/file_kinds.hpp"
+#include "inspect/output_names.hpp"
+#include "inspect/preview.hpp"
+#include "inspect/records.hpp"
+#include "inspect/settings.hpp"
+#include "inspect/show.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/messages.hpp"
 #include "run/run.hpp"
@@ -35,7 +35,7 @@ namespace vantel2lumaro::web {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using companion::FileKind;
+using inspect::FileKind;
 
 // Texts here are valid UTF-8 by construction, but a name from the page may
 // not be: what does not decode shows as U+FFFD.
@@ -51,12 +51,10 @@ std::string error(const std::string& message) {
     return dump(Json{{"error", message}});
 }
 
-// A version as the converters name it ("2.0", "1.1b").
-std::optional<EntryVersion> version_named(const std::string& version) {
-    for (const NamedVariant& named : converter_variants) {
-        if (named.variant.version_text == version) return named.variant.source_version;
-    }
-    return std::nullopt;
+// A name or a text of the page's, with every control character as an
+// escape, for the page to show as it is.
+std::string shown_text(const std::string& text) {
+    return inspect::escape_controls(text, {});
 }
 
 std::string version_text(EntryVersion version) {
@@ -93,53 +91,40 @@ public:
             return {};
         }
         file_size_ = file["length"].as<double>();
-        const double kept = std::min(file_size_, static_cast<double>(companion::largest_kind_size + 1));
+        const double kept = std::min(file_size_, static_cast<double>(inspect::largest_kind_size + 1));
         return bytes_of(file.call<emscripten::val>("subarray", 0, kept));
     }
     double file_size() const { return file_size_; }
 
     // A text from the page as UTF-8. JavaScript's strings are UTF-16 and may
-    // hold a lone surrogate, which becomes U+FFFD, taking nothing after it.
+    // hold a lone surrogate, which becomes U+FFFD.
     std::string text(const emscripten::val& text, std::string_view what) {
         if (!text.isString()) {
             refuse(std::string(what) + ": a text is needed");
             return {};
         }
-        const auto length = text["length"].as<unsigned>();
-        std::string out;
-        for (unsigned i = 0; i < length; ++i) {
-            char32_t c = text.call<unsigned>("charCodeAt", i);
-            if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length) {
-                const char32_t low = text.call<unsigned>("charCodeAt", i + 1);
-                if (low >= 0xDC00 && low <= 0xDFFF) {
-                    c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
-                    ++i;
-                }
-            }
-            if (c >= 0xD800 && c <= 0xDFFF) c = 0xFFFD;
-            append_utf8(out, c);
-        }
-        return out;
+        return utf8_from_utf16(text.as<std::u16string>(), Surrogates::refused);
     }
 
     EntryVersion version(const emscripten::val& version) {
         const std::string named = text(version, "version");
-        const std::optional<EntryVersion> source = version_named(named);
+        const std::optional<EntryVersion> source = inspect::version_named(named);
         if (!source) refuse("version: \"" + named + "\" is no directory version (2.0 or 1.1b)");
         return source.value_or(EntryVersion::v2_0);
     }
 
     PhoneBookLayout layout(const emscripten::val& layout) {
         const std::string named = text(layout, "layout");
-        if (named != "a" && named != "b") refuse("layout: \"" + named + "\" is no phone-book layout (a or b)");
-        return companion::layout_named(named);
+        const std::optional<PhoneBookLayout> layout = inspect::layout_named(named);
+        if (!layout) refuse("layout: \"" + named + "\" is no phone-book layout (a or b)");
+        return layout.value_or(PhoneBookLayout::a);
     }
 
-    companion::Encoding encoding(const emscripten::val& encoding) {
+    inspect::Encoding encoding(const emscripten::val& encoding) {
         const std::string named = text(encoding, "encoding");
-        const std::optional<companion::Encoding> code_page = companion::encoding_named(named);
+        const std::optional<inspect::Encoding> code_page = inspect::encoding_named(named);
         if (!code_page) refuse("encoding: \"" + named + "\" is no code page (cp437, cp850 or raw)");
-        return code_page.value_or(companion::Encoding::cp437);
+        return code_page.value_or(inspect::Encoding::cp437);
     }
 
     void refuse(std::string problem) {
@@ -159,38 +144,38 @@ private:
 std::string describe_file(const emscripten::val& file, const emscripten::val& name) {
     Arguments arguments;
     const std::vector<Byte> bytes = arguments.file(file);
-    const std::string shown = companion::name_for_terminal(arguments.text(name, "name"));
+    const std::string shown = shown_text(arguments.text(name, "name"));
     if (arguments.wrong()) return arguments.error_value();
-    const std::optional<FileKind> kind = companion::recognise(bytes);
-    if (kind && companion::is_directory(*kind)) {
+    const std::optional<FileKind> kind = inspect::recognise(bytes);
+    if (kind && inspect::is_directory(*kind)) {
         return dump(Json{
-            {"kind", std::string(companion::info_of(*kind).name)},
-            {"version", version_text(companion::version_of(*kind))},
+            {"kind", std::string(inspect::info_of(*kind).name)},
+            {"version", version_text(inspect::version_of(*kind))},
             {"short", false},
             {"message",
-             fmt::format("{}: {}, {} bytes.", shown, companion::info_of(*kind).description, arguments.file_size())},
+             fmt::format("{}: {}, {} bytes.", shown, inspect::info_of(*kind).description, arguments.file_size())},
         });
     }
-    if (arguments.file_size() <= static_cast<double>(companion::largest_kind_size) &&
-        companion::may_be_short_directory(bytes.size())) {
+    if (arguments.file_size() <= static_cast<double>(inspect::largest_kind_size) &&
+        inspect::may_be_short_directory(bytes.size())) {
         return dump(Json{
             {"kind", nullptr},
             {"version", ""},
             {"short", true},
             {"message", fmt::format("{} has {} bytes, less than a full directory ({}). Choose the version to read it "
                                     "as: what it lacks is converted as empty entries.",
-                                    shown, bytes.size(), companion::directory_sizes())},
+                                    shown, bytes.size(), inspect::directory_sizes())},
         });
     }
     return error(fmt::format("{}: {} bytes is no Vantel dialing directory ({}).", shown, arguments.file_size(),
-                             companion::directory_sizes()));
+                             inspect::directory_sizes()));
 }
 
 // A file the page could not read at all, in the same words.
 std::string unreadable_file(const emscripten::val& name, const emscripten::val& reason) {
     Arguments arguments;
-    const std::string shown = companion::name_for_terminal(arguments.text(name, "name"));
-    const std::string why = companion::name_for_terminal(arguments.text(reason, "reason"));
+    const std::string shown = shown_text(arguments.text(name, "name"));
+    const std::string why = shown_text(arguments.text(reason, "reason"));
     if (arguments.wrong()) return arguments.error_value();
     return error(fmt::format("{}: cannot be read: {}", shown, why));
 }
@@ -204,29 +189,29 @@ std::string entries_table(const emscripten::val& file, const emscripten::val& ve
     Arguments arguments;
     const EntryVersion source = arguments.version(version);
     const PhoneBookLayout target = arguments.layout(layout);
-    const companion::Encoding code_page = arguments.encoding(encoding);
+    const inspect::Encoding code_page = arguments.encoding(encoding);
     const std::vector<Byte> bytes = arguments.file(file);
     if (arguments.wrong()) return arguments.error_value();
-    const companion::Document document = companion::read_document(bytes, companion::directory_kind(source), code_page);
-    const companion::EntryTable table = companion::entry_table(document, false, false);
+    const inspect::Document document = inspect::read_document(bytes, inspect::directory_kind(source), code_page);
+    const inspect::EntryTable table = inspect::entry_table(document, false, false);
     Json header = Json::array();
-    for (const std::string& text : document.header) header.push_back(companion::for_terminal(text, false, code_page));
-    const std::vector<companion::Change> changes =
-        companion::changes_of_conversion(bytes, variant_for(source, target).variant, code_page);
+    for (const std::string& text : document.header) header.push_back(inspect::escaped_text(text, code_page));
+    const std::vector<inspect::Change> changes =
+        inspect::changes_of_conversion(bytes, variant_for(source, target).variant, code_page);
     Json marks = Json::array();
     for (const std::vector<std::string>& row : table.rows) {
         Json row_marks = Json::array();
-        for (const companion::Change& change : changes) {
+        for (const inspect::Change& change : changes) {
             if (std::to_string(change.position) != row.front()) continue;
             const auto column = std::find(table.fields.begin(), table.fields.end(), change.field);
             const auto kind =
-                std::find_if(companion::change_kinds.begin(), companion::change_kinds.end(),
-                             [&](const companion::ChangeKindInfo& info) { return info.kind == change.kind; });
+                std::find_if(inspect::change_kinds.begin(), inspect::change_kinds.end(),
+                             [&](const inspect::ChangeKindInfo& info) { return info.kind == change.kind; });
             row_marks.push_back(
                 {{"column", column == table.fields.end() ? Json(nullptr) : Json(column - table.fields.begin())},
                  {"field", std::string(change.field)},
                  {"kind", std::string(kind->name)},
-                 {"detail", companion::for_terminal(change.detail, false, code_page)}});
+                 {"detail", inspect::escaped_text(change.detail, code_page)}});
         }
         marks.push_back(std::move(row_marks));
     }
@@ -235,7 +220,7 @@ std::string entries_table(const emscripten::val& file, const emscripten::val& ve
                      {"headings", table.headings},
                      {"rows", table.rows},
                      {"marks", marks},
-                     {"summary", companion::preview_summary(changes, used, companion::short_input_of(bytes, source))}});
+                     {"summary", inspect::preview_summary(changes, used, inspect::short_input_of(bytes, source))}});
 }
 
 // What the conversion will change, as `vantel2lumaro preview` says it.
@@ -244,13 +229,13 @@ std::string preview_text(const emscripten::val& file, const emscripten::val& nam
     Arguments arguments;
     const EntryVersion source = arguments.version(version);
     const PhoneBookLayout target = arguments.layout(layout);
-    const companion::Encoding code_page = arguments.encoding(encoding);
+    const inspect::Encoding code_page = arguments.encoding(encoding);
     const std::vector<Byte> bytes = arguments.file(file);
     const std::string file_name = arguments.text(name, "name");
     if (arguments.wrong()) return arguments.error_value();
     return dump(Json{
         {"program", std::string(variant_for(source, target).program)},
-        {"text", companion::preview_conversion(file_name, bytes, source, target, code_page, false)},
+        {"text", inspect::preview_conversion(file_name, bytes, source, target, code_page, false)},
     });
 }
 
@@ -284,12 +269,12 @@ std::string output_names(const emscripten::val& typed_name) {
     const FileNameParts parts = split_file_name(typed);
     const std::string dropped = std::string(parts.drive) + std::string(parts.directory);
     const std::string book = typed.empty() ? std::string(default_phone_book_name) : typed.substr(dropped.size());
-    if (book.empty()) return error("\"" + companion::name_for_terminal(typed) + "\" names a folder, no phone book");
+    if (book.empty()) return error("\"" + shown_text(typed) + "\" names a folder, no phone book");
     // What a browser puts in place of these in a download's name would make
     // it another name than the one shown.
     if (book.find_first_of("<>:\"|?*") != std::string::npos ||
         std::any_of(book.begin(), book.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-        return error("\"" + companion::name_for_terminal(book) +
+        return error("\"" + shown_text(book) +
                      "\": a download's name cannot hold < > : \" | ? * or a control character");
     }
     const std::array<std::string_view, 2> run_arguments = {default_input_name, book};
@@ -299,13 +284,12 @@ std::string output_names(const emscripten::val& typed_name) {
     // A converter creates the prefix file first; a phone book of the same
     // name then cannot be created: "unable to open NAME."
     if (phone_book == prefix_file) {
-        return error(fmt::format("{} would be its own prefix file: a converter says \"{}\"",
-                                 companion::name_for_terminal(phone_book),
+        return error(fmt::format("{} would be its own prefix file: a converter says \"{}\"", shown_text(phone_book),
                                  converter_message(message::unable_to_open, {phone_book})));
     }
-    return dump(Json{{"phone_book", companion::name_for_terminal(phone_book)},
-                     {"prefix_file", companion::name_for_terminal(prefix_file)},
-                     {"dropped_folder", companion::name_for_terminal(dropped)}});
+    return dump(Json{{"phone_book", shown_text(phone_book)},
+                     {"prefix_file", shown_text(prefix_file)},
+                     {"dropped_folder", shown_text(dropped)}});
 }
 
 // The names of many directories' outputs, as `vantel2lumaro convert` gives
@@ -321,8 +305,8 @@ std::string batch_names(const emscripten::val& input_names) {
     for (unsigned i = 0; i < count; ++i) {
         const std::string name = arguments.text(input_names[i], "names");
         if (arguments.wrong()) return arguments.error_value();
-        const std::string shown = companion::name_for_terminal(name);
-        const std::optional<companion::OutputNames> names = companion::output_names(name, "", '/', NameEncoding::utf8);
+        const std::string shown = shown_text(name);
+        const std::optional<inspect::OutputNames> names = inspect::output_names(name, "", '/', NameEncoding::utf8);
         if (!names) {
             answers.push_back({{"error", shown + ": its name gives no phone book and prefix file of one base name"}});
             continue;
@@ -332,8 +316,7 @@ std::string batch_names(const emscripten::val& input_names) {
         };
         if (is_taken(names->phone_book) || is_taken(names->prefix_file)) {
             answers.push_back({{"error", fmt::format("{}: not converted: {} or {} exists already", shown,
-                                                     companion::name_for_terminal(names->phone_book),
-                                                     companion::name_for_terminal(names->prefix_file))}});
+                                                     shown_text(names->phone_book), shown_text(names->prefix_file))}});
             continue;
         }
         taken.push_back(names->phone_book);
@@ -355,8 +338,7 @@ emscripten::val convert(const emscripten::val& file, const emscripten::val& name
     const std::string file_name = arguments.text(name, "name");
     const NamedVariant& named = variant_for(source, target);
     if (!arguments.wrong() && (chosen.size() != 1 || !can_be_default_protocol(named.variant.menu_list, chosen[0]))) {
-        arguments.refuse(std::string(named.program) + " offers no default protocol \"" +
-                         companion::name_for_terminal(chosen) + "\"");
+        arguments.refuse(std::string(named.program) + " offers no default protocol \"" + shown_text(chosen) + "\"");
     }
     const std::vector<Byte> bytes = arguments.file(file);
     if (arguments.wrong()) {
@@ -371,10 +353,9 @@ emscripten::val convert(const emscripten::val& file, const emscripten::val& name
     emscripten::val warnings = emscripten::val::array();
     const std::size_t full_size = directory_size(named.variant.source_version);
     if (converted.bytes_used < full_size) {
-        warnings.call<void>(
-            "push", converter_message(message::input_ended_early,
-                                      {companion::name_for_terminal(file_name), std::to_string(converted.bytes_used),
-                                       std::to_string(full_size)}));
+        warnings.call<void>("push", converter_message(message::input_ended_early,
+                                                      {shown_text(file_name), std::to_string(converted.bytes_used),
+                                                       std::to_string(full_size)}));
     }
     result.set("phone_book", array(converted.phone_book));
     result.set("prefix_file", array(converted.prefix_file));

@@ -1,0 +1,236 @@
+#include "inspect/records.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+
+#include "formats/conversions.hpp"
+#include "run/menu.hpp"
+
+namespace vantel2lumaro::inspect {
+
+const Value* Record::find(std::string_view key) const {
+    for (const Field& field : fields) {
+        if (field.key == key) return &field.value;
+    }
+    return nullptr;
+}
+
+std::string Record::text(std::string_view key) const {
+    const Value* value = find(key);
+    if (value == nullptr) return {};
+    if (const auto* number = std::get_if<long long>(value)) return std::to_string(*number);
+    if (const auto* text = std::get_if<std::string>(value)) return *text;
+    return {};
+}
+
+std::optional<long long> Record::number(std::string_view key) const {
+    const Value* value = find(key);
+    if (value == nullptr) return std::nullopt;
+    if (const auto* number = std::get_if<long long>(value)) return *number;
+    return std::nullopt;
+}
+
+Meaning meaning_of(std::string_view stored_key) {
+    static constexpr std::array<std::pair<std::string_view, Meaning>, 4> meanings = {{
+        {"parity_letter", {"parity", "no parity"}},
+        {"protocol_letter", {"protocol", "no protocol"}},
+        {"duplex_letter", {"duplex", "no duplex"}},
+        {"day_number", {"calendar_date", "no date"}},
+    }};
+    for (const auto& [key, meaning] : meanings) {
+        if (key == stored_key) return meaning;
+    }
+    return {};
+}
+
+std::string iso_date(const CalendarDate& date) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    return text;
+}
+
+namespace {
+
+Value number(long long n) {
+    return n;
+}
+
+Value text(Text bytes, Encoding encoding) {
+    return decode_text(bytes, encoding);
+}
+
+Value byte_text(Byte b, Encoding encoding) {
+    const Byte one[1] = {b};
+    return decode_text(one, encoding);
+}
+
+Value none_unless(bool known, Value value) {
+    return known ? std::move(value) : Value{};
+}
+
+// The name a letter of a phone book stands for in a table of letters and
+// names, or none for a letter the table lacks.
+template <std::size_t N>
+Value name_of_letter(Byte letter, const std::array<char, N>& letters, const std::array<std::string_view, N>& names) {
+    const auto at = std::find(letters.begin(), letters.end(), static_cast<char>(letter));
+    if (at == letters.end()) return {};
+    return std::string(names[static_cast<std::size_t>(at - letters.begin())]);
+}
+
+// The name of a directory's code, or none for a code that is no known one.
+template <std::size_t N>
+Value name_of_code(std::uint8_t code, const std::array<std::string_view, N>& names) {
+    if (code >= N) return {};
+    return std::string(names[code]);
+}
+
+Value protocol_of_letter(Byte letter) {
+    const std::optional<std::string_view> name = protocol_name(static_cast<char>(letter));
+    return none_unless(name.has_value() && letter != 0, std::string(name.value_or("")));
+}
+
+Value calendar_date_of_text(Text date) {
+    const std::optional<CalendarDate> said = date_the_text_says(date);
+    return none_unless(said.has_value(), said ? iso_date(*said) : std::string());
+}
+
+}  // namespace
+
+Record record_of_directory_entry(std::size_t index, const SourceEntry& e, Encoding encoding) {
+    const bool is_2_0 = e.version == EntryVersion::v2_0;
+    const std::optional<char> protocol = known_protocol_letter(e.protocol);
+    Record r;
+    r.fields = {
+        {"position", number(static_cast<long long>(index + 1))},
+        {"name", text(e.name, encoding)},
+        {"number", text(e.number, encoding)},
+        {"speed", none_unless(speed_is_known(e.baud, e.version), number(baud_rate(e.baud, e.version)))},
+        {"baud", number(e.baud)},
+        {"parity", name_of_code(e.parity, parity_names)},
+        {"parity_code", number(e.parity)},
+        {"data_bits", number(e.data_bits)},
+        {"stop_bits", number(e.stop_bits)},
+        {"duplex", name_of_code(e.duplex, duplex_names)},
+        {"duplex_code", number(e.duplex)},
+        {"short_text_1", text(e.short_text_1, encoding)},
+        {"date", text(e.date, encoding)},
+        {"calendar_date", calendar_date_of_text(e.date)},
+        {"carried_word", number(e.carried_word)},
+        {"protocol",
+         none_unless(protocol.has_value(), std::string(protocol_name(protocol.value_or('X')).value_or("")))},
+        {"protocol_code", number(e.protocol)},
+        {"class_code", number(e.class_code)},
+    };
+    if (is_2_0) {
+        r.fields.push_back({"long_text", text(e.long_text, encoding)});
+        r.fields.push_back({"short_text_2", text(e.short_text_2, encoding)});
+        r.fields.push_back({"selector", number(e.selector)});
+    }
+    return r;
+}
+
+Record record_of_book_entry(std::size_t index, const BookEntry& e, Encoding encoding) {
+    const auto stored = [&](const StoredText& t) { return text(t.characters, encoding); };
+    Record r;
+    r.fields = {
+        {"position", number(static_cast<long long>(index + 1))},
+        {"name", stored(e.name)},
+        {"number", stored(e.number)},
+        {"speed", number(e.baud)},
+        {"data_bits", number(e.data_bits)},
+        {"stop_bits", number(e.stop_bits)},
+        {"parity", name_of_letter(e.parity, parity_letters, parity_names)},
+        {"parity_letter", byte_text(e.parity, encoding)},
+        {"short_text_1", stored(e.short_text_1)},
+    };
+    if (e.layout == PhoneBookLayout::a) {
+        r.fields.push_back({"short_text_2", stored(e.short_text_2)});
+        r.fields.push_back({"selector_character", byte_text(e.selector, encoding)});
+    }
+    r.fields.push_back({"long_text", stored(e.long_text)});
+    r.fields.push_back({"day_number", number(e.day_number)});
+    // Day 0 is what a conversion gives an entry without a date.
+    r.fields.push_back({"calendar_date", none_unless(e.day_number != 0, iso_date(calendar_date_of_day(e.day_number)))});
+    r.fields.push_back({"carried_word", number(e.carried_word)});
+    r.fields.push_back({"protocol", protocol_of_letter(e.protocol)});
+    r.fields.push_back({"protocol_letter", byte_text(e.protocol, encoding)});
+    r.fields.push_back({"duplex", name_of_letter(e.duplex, duplex_letters, duplex_names)});
+    r.fields.push_back({"duplex_letter", byte_text(e.duplex, encoding)});
+    if (e.layout == PhoneBookLayout::a) {
+        r.fields.push_back({"class", number(e.entry_class)});
+    } else {
+        r.fields.push_back({"entry_number", number(e.entry_number)});
+    }
+    return r;
+}
+
+namespace {
+
+// The file's bytes from `offset`, `size` of them, zero past its end.
+std::vector<Byte> zero_padded(Bytes file, std::size_t offset, std::size_t size) {
+    std::vector<Byte> bytes(size);
+    copy_zero_padded(file, offset, bytes);
+    return bytes;
+}
+
+void read_directory(Document& document, Bytes file, Encoding encoding) {
+    const EntryVersion version = version_of(document.kind);
+    const std::vector<Byte> header = zero_padded(file, 0, header_size);
+    for (const Text string : decode_header(std::span<const Byte, header_size>(header.data(), header_size))) {
+        document.header.push_back(decode_text(string, encoding));
+    }
+    const std::size_t size = entry_size(version);
+    for (std::size_t index = 0; index < directory_entry_count; ++index) {
+        const std::vector<Byte> bytes = zero_padded(file, header_size + index * size, size);
+        const SourceEntry entry = decode_entry(bytes, version);
+        document.entries.push_back(record_of_directory_entry(index, entry, encoding));
+        document.used.push_back(!entry.name.empty() || !entry.number.empty());
+        document.holds_data.push_back(!all_zero(bytes));
+    }
+}
+
+void read_phone_book(Document& document, Bytes file, Encoding encoding) {
+    const PhoneBookLayout layout = layout_of(document.kind);
+    const std::size_t size = phone_book_entry_size(layout);
+    for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
+        const std::vector<Byte> bytes = zero_padded(file, index * size, size);
+        const BookEntry entry = read_book_entry(bytes, layout);
+        document.entries.push_back(record_of_book_entry(index, entry, encoding));
+        document.used.push_back(entry.name.length != 0 || entry.number.length != 0);
+        // A conversion fills every entry, an empty one too: what an unused
+        // one holds is what the converter gave it.
+        document.holds_data.push_back(document.used.back());
+    }
+}
+
+// The lines of a prefix file, as the formats read one back.
+void read_prefix_lines(Document& document, Bytes file, Encoding encoding) {
+    for (const PrefixFileLine& read : read_prefix_file(file).lines) {
+        Record line;
+        line.fields = {{"position", number(static_cast<long long>(document.entries.size() + 1))},
+                       {"text", text(read.text, encoding)}};
+        document.entries.push_back(std::move(line));
+        document.used.push_back(true);
+        document.holds_data.push_back(true);
+    }
+}
+
+}  // namespace
+
+Document read_document(Bytes file, FileKind kind, Encoding encoding) {
+    Document document;
+    document.kind = kind;
+    document.file_size = file.size();
+    document.encoding = encoding;
+    if (is_directory(kind)) {
+        read_directory(document, file, encoding);
+    } else if (is_phone_book(kind)) {
+        read_phone_book(document, file, encoding);
+    } else {
+        read_prefix_lines(document, file, encoding);
+    }
+    return document;
+}
+
+}  // namespace vantel2lumaro::inspect

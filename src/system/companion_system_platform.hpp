@@ -1,0 +1,34 @@
+// The companion's platform on the real system: the converters' platform and
+// the calls that only the companion makes (posix_companion_platform.cpp or
+// windows_companion_platform.cpp). The converters are built without it.
+#pragma once
+
+#include "companion/companion_platform.hpp"
+#include "system/system_platform.hpp"
+
+namespace vantel2lumaro {
+
+class SystemCompanionPlatform final : public companion::CompanionPlatform, public SystemPlatform {
+public:
+    bool close(FileHandle file) override;
+
+    std::optional<std::size_t> terminal_width() const override;
+    companion::StreamWrite write_standard_output(std::string_view bytes) override;
+    companion::StreamWrite write_standard_error(std::string_view bytes) override;
+    std::string_view text_line_end() const override;
+    const char* error_reason() const override;
+
+    void keep_created(const FileName& name) override;
+    bool is_folder(const FileName& name) override;
+    bool names_a_device(const FileName& name) const override;
+    bool same_name(std::string_view a, std::string_view b) const override;
+    std::optional<FileHandle> create_unnamed(const FileName& name) override;
+    bool give_name(FileHandle file) override;
+};
+
+// The companion's text (UTF-8) to a standard stream: as it is, except to a
+// Windows console, which gets it as UTF-16, so that it shows right whatever
+// the console's code page.
+companion::StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error);
+
+}  // namespace vantel2lumaro

@@ -1,0 +1,101 @@
+// The outputs this process has created, kept where an interrupt can find
+// them, and the files that have no name yet: the slots, the one way a free
+// slot is found and an output is looked up, and the temporary names. Both
+// systems' platforms keep their outputs here and hold only their system
+// calls.
+#pragma once
+
+#include <array>
+#include <csignal>
+#include <cstddef>
+#include <cstdio>
+#include <string_view>
+
+#include "system/system_platform.hpp"
+
+namespace vantel2lumaro {
+
+// A slot's name is copied in before its file exists, so nothing is done
+// between the creation and the moment the slot counts; a slot counts from
+// the moment the file exists until it is deleted or kept.
+struct CreatedOutput {
+    PathText name;
+    FileIdentity identity;
+    FileHandle handle = -1;  // while open; Windows must close it to delete it
+    volatile std::sig_atomic_t active = 0;
+};
+
+class CreatedOutputs {
+public:
+    // A run creates two outputs.
+    static constexpr std::size_t slot_count = 2;
+
+    // The first slot that holds no output, or nothing when every slot does.
+    CreatedOutput* free_slot() {
+        for (CreatedOutput& output : slots_) {
+            if (output.active == 0) return &output;
+        }
+        return nullptr;
+    }
+    // The slot of the output created under `name`, or of the one open as
+    // `file`; nothing where no output is.
+    CreatedOutput* named(const FileName& name) {
+        for (CreatedOutput& output : slots_) {
+            if (output.active != 0 && name == output.name.view()) return &output;
+        }
+        return nullptr;
+    }
+    CreatedOutput* open_as(FileHandle file) {
+        for (CreatedOutput& output : slots_) {
+            if (output.active != 0 && output.handle == file) return &output;
+        }
+        return nullptr;
+    }
+    // Every slot, for the interrupt, which reads them as they are.
+    std::array<CreatedOutput, slot_count>& slots() { return slots_; }
+
+private:
+    std::array<CreatedOutput, slot_count> slots_;
+};
+
+// The one table of this process's outputs. On POSIX systems the signal
+// handler reads it, and every change is made with the interrupting signals
+// held; on Windows the console's control handler, under the outputs' lock.
+extern CreatedOutputs created_outputs;
+
+// A file of create_unnamed until it has its name: the name it is made for,
+// and whether it has a temporary one meanwhile, where the file system holds
+// no file without a name.
+struct UnnamedOutput {
+    FileHandle handle = -1;
+    PathText final_name;
+    bool has_temporary_name = false;
+};
+
+class UnnamedOutputs {
+public:
+    // The file open as `file`; with -1, a free slot. Nothing where none is.
+    UnnamedOutput* of(FileHandle file) {
+        for (UnnamedOutput& unnamed : slots_) {
+            if (unnamed.handle == file) return &unnamed;
+        }
+        return nullptr;
+    }
+
+private:
+    std::array<UnnamedOutput, CreatedOutputs::slot_count> slots_;
+};
+
+// The temporary names beside a final name, tried in turn: "NAME.part0" to
+// "NAME.part99". False where the name would not fit.
+inline constexpr unsigned temporary_name_attempts = 100;
+inline bool temporary_name(std::string_view final_name, unsigned attempt, PathText& temporary) {
+    std::array<char, 16> suffix{};
+    const int length = std::snprintf(suffix.data(), suffix.size(), ".part%u", attempt);
+    std::string_view pieces[] = {final_name, std::string_view(suffix.data(), static_cast<std::size_t>(length))};
+    FileName name;
+    for (const std::string_view piece : pieces) name.append(piece);
+    return temporary.assign(name);
+}
+
+}  // namespace vantel2lumaro

@@ -1,0 +1,43 @@
+// The outputs' slots: one rule finds a free slot and an output, whichever
+// system's platform asks; the temporary names beside a final name.
+#include "system/created_outputs.hpp"
+
+#include <gtest/gtest.h>
+
+namespace vantel2lumaro {
+namespace {
+
+TEST(CreatedOutputs, TheFirstFreeSlotAndTheOutputsByNameAndHandle) {
+    CreatedOutputs outputs;
+    CreatedOutput* const first = outputs.free_slot();
+    ASSERT_EQ(first, &outputs.slots()[0]);
+    first->name.assign(FileName("a.pre"));
+    first->handle = 5;
+    first->active = 1;
+    CreatedOutput* const second = outputs.free_slot();
+    ASSERT_EQ(second, &outputs.slots()[1]);
+    second->name.assign(FileName("a.fon"));
+    second->handle = 6;
+    second->active = 1;
+    EXPECT_EQ(outputs.free_slot(), nullptr);
+    EXPECT_EQ(outputs.named(FileName("a.fon")), second);
+    EXPECT_EQ(outputs.open_as(5), first);
+    EXPECT_EQ(outputs.named(FileName("b.fon")), nullptr);
+    // A slot given up is free again, and found no more by its name.
+    first->active = 0;
+    EXPECT_EQ(outputs.free_slot(), first);
+    EXPECT_EQ(outputs.named(FileName("a.pre")), nullptr);
+    EXPECT_EQ(outputs.open_as(5), nullptr);
+}
+
+TEST(CreatedOutputs, TemporaryNamesBesideTheFinalOne) {
+    PathText name;
+    ASSERT_TRUE(temporary_name("books/a.fon", 0, name));
+    EXPECT_EQ(name.view(), "books/a.fon.part0");
+    ASSERT_TRUE(temporary_name("books/a.fon", temporary_name_attempts - 1, name));
+    EXPECT_EQ(name.view(), "books/a.fon.part99");
+    EXPECT_FALSE(temporary_name(std::string(max_path_bytes, 'x'), 0, name));
+}
+
+}  // namespace
+}  // namespace vantel2lumaro
