@@ -26,6 +26,21 @@ public:
     bool give_name(FileHandle file) override;
 };
 
+// What a write to a standard stream came to, in the companion's terms.
+inline companion::StreamWrite stream_write_of(StreamState state) {
+    switch (state) {
+        case StreamState::written:
+            return companion::StreamWrite::written;
+        case StreamState::reader_gone:
+            return companion::StreamWrite::reader_gone;
+        case StreamState::closed:
+            return companion::StreamWrite::closed;
+        case StreamState::failed:
+            break;
+    }
+    return companion::StreamWrite::failed;
+}
+
 // The companion's text (UTF-8) to a standard stream: as it is, except to a
 // Windows console, which gets it as UTF-16, so that it shows right whatever
 // the console's code page.

@@ -37,17 +37,7 @@ bool register_output(std::string_view name, FileHandle file, const FileIdentity&
 }  // namespace
 
 StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error) {
-    switch (write_to_standard_stream(stream, text.data(), text.size(), error)) {
-        case StreamState::written:
-            return StreamWrite::written;
-        case StreamState::reader_gone:
-            return StreamWrite::reader_gone;
-        case StreamState::closed:
-            return StreamWrite::closed;
-        case StreamState::failed:
-            break;
-    }
-    return StreamWrite::failed;
+    return stream_write_of(write_to_standard_stream(stream, text.data(), text.size(), error));
 }
 
 StreamWrite SystemCompanionPlatform::write_standard_output(std::string_view bytes) {

@@ -24,20 +24,6 @@ namespace {
 // The files of create_unnamed that have no name yet.
 UnnamedOutputs unnamed_outputs;
 
-StreamWrite stream_write_of(StreamState state) {
-    switch (state) {
-        case StreamState::written:
-            return StreamWrite::written;
-        case StreamState::reader_gone:
-            return StreamWrite::reader_gone;
-        case StreamState::closed:
-            return StreamWrite::closed;
-        case StreamState::failed:
-            break;
-    }
-    return StreamWrite::failed;
-}
-
 }  // namespace
 
 StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error) {

@@ -439,10 +439,11 @@ TEST(CompanionEntry, EveryCallFailingInTurn) {
     EXPECT_GT(failure_points, 50u);
 }
 
-// Nothing that stands in a name or in a file acts on a terminal: every
-// command's output and errors, on a terminal and through a pipe, hold no
-// control character but their line ends, no C1 or bidirectional control, and
-// only valid UTF-8. Only an export through a pipe carries its data as it is.
+// Nothing that stands in a name, an option's value or a file acts on a
+// terminal: every command's output and errors, its usage errors and its
+// help, on a terminal and through a pipe, hold no control character but
+// their line ends, no C1 or bidirectional control, and only valid UTF-8.
+// Only data (an export, JSON) through a pipe is carried as it is.
 TEST(CompanionEntry, NoControlReachesTheTerminal) {
     const std::vector<std::string> names = {"a\x1b]0;pwn\x07.dir",
                                             "b\xc2\x9b"
@@ -459,9 +460,10 @@ TEST(CompanionEntry, NoControlReachesTheTerminal) {
                 platform.width = width;
                 platform.add_file(file, crafted);
                 const Result r = run(arguments, std::move(platform));
-                if (arguments[0] != "export" || width) {
+                if (!test::writes_data(arguments) || width) {
                     EXPECT_EQ(test::raw_for_a_terminal(r.platform.standard_output), "") << "standard output";
                 }
+                EXPECT_FALSE(r.platform.standard_output.empty() && r.platform.standard_error.empty());
                 EXPECT_EQ(test::raw_for_a_terminal(r.platform.standard_error), "") << "standard error";
             }
         }

@@ -1,29 +1,62 @@
 // What the tests of "nothing raw on a terminal" share: the commands to run
-// on a crafted file, and the check of what reached the terminal.
+// on a crafted file, the usage errors to make with crafted option values,
+// and the check of what reached the terminal.
 #pragma once
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace vantel2lumaro::test {
 
+// A text with a character of every class that can act on a terminal: C0
+// (an OSC that retitles the window, a CSI that clears it), DEL, a C1 CSI, a
+// bidi override, and bytes that are no UTF-8.
+inline const std::string every_control_class =
+    "\x1b]0;pwn\x07\x1b[2J\x7f\xc2\x9b"
+    "31m\xe2\x80\xae\xff";
+
 // Every command of the companion with `file` (a crafted name of a crafted
-// directory) where a name or a text of the file is shown or told.
+// directory) where a name or a text of the file is shown or told, as text
+// and as JSON; and every kind of usage error, with the crafted text in the
+// option's value or in an argument that looks like an option.
 inline std::vector<std::vector<std::string>> commands_showing(const std::string& file) {
+    const std::string& crafted = every_control_class;
     return {
         {"what", file, "missing" + file},
+        {"what", "--json", file, "missing" + file},
         {"show", file},
         {"show", "--encoding", "raw", file},
         {"export", file},
         {"export", "--raw", file},
         {"export", "--format", "json", file},
         {"preview", file},
+        {"preview", "--json", file},
         {"check", file, "book.fon"},
         {"check", file, file},
+        {"check", "--json", file, file},
         {"convert", "--layout", "a", "--protocol", "x", "-o", "books", file, "missing" + file},
+        {"convert", "--layout", "a", "--protocol", "x", "--json", "-o", "books", file},
         {"convert", "--layout", "a", "--protocol", file, file},
+        // Usage errors.
+        {"what", "--" + crafted + ".dir", file},
+        {"export", "--format", crafted, file},
+        {"export", "--delimiter", crafted, file},
+        {"show", "--as", crafted, file},
+        {"check", "--protocol", crafted, file, "book.fon"},
+        {"--" + crafted},
+        {crafted},
+        {"export", "--help"},
+        {"--help"},
     };
+}
+
+// Whether the command writes data (an export, JSON) to standard output,
+// which goes into a file or a pipe as it is.
+inline bool writes_data(const std::vector<std::string>& arguments) {
+    return (!arguments.empty() && arguments[0] == "export") ||
+           std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
 }
 
 // "" when nothing in `text` can act on a terminal; else what and where:
