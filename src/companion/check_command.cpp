@@ -12,6 +12,7 @@
 #include "companion/options.hpp"
 #include "inspect/check.hpp"
 #include "inspect/settings.hpp"
+#include "inspect/wording.hpp"
 #include "run/menu.hpp"
 
 namespace vantel2lumaro::companion {
@@ -56,9 +57,9 @@ std::optional<BookLayout> book_layout(const LoadedFile& book, const CheckOptions
     const std::size_t size_b = phone_book_size(PhoneBookLayout::b);
     if (size <= size_b) {
         sink.error(
-            fmt::format("{}: {} bytes is no phone book's size ({}); to check it as one cut short, give its "
-                        "layout with --layout",
-                        book.name, size, inspect::phone_book_sizes()));
+            fmt::format("{}: {} is no phone book's size ({}); to check it as one cut short, give its layout with "
+                        "--layout",
+                        book.name, inspect::count_of(size, "byte", "bytes"), inspect::phone_book_sizes()));
         return std::nullopt;
     }
     const bool nearer_b = size < size_a && size - size_b < size_a - size;

@@ -17,6 +17,7 @@
 #include "companion/options.hpp"
 #include "inspect/output_names.hpp"
 #include "inspect/settings.hpp"
+#include "inspect/wording.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/menu.hpp"
 

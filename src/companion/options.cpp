@@ -72,15 +72,20 @@ std::optional<LoadedFile> load(CompanionPlatform& platform, const std::string& n
     return std::move(*loaded);
 }
 
-std::optional<FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Sink& sink) {
+std::optional<FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Sink& sink, KindsAllowed allowed) {
     if (!as_kind.empty()) return inspect::kind_named(as_kind);
     const std::optional<FileKind> kind = inspect::recognise(file.bytes);
-    if (!kind) sink.error(inspect::unknown_kind_message(file.name, file.bytes.size()));
+    if (!kind) {
+        sink.error(file.name + ": " +
+                   inspect::unknown_kind_reason(file.bytes.size(), allowed == KindsAllowed::any
+                                                                       ? inspect::ReadAs::any_kind
+                                                                       : inspect::ReadAs::directory));
+    }
     return kind;
 }
 
 std::optional<EntryVersion> directory_version(const LoadedFile& file, const std::string& as_kind, Sink& sink) {
-    const std::optional<FileKind> kind = kind_of(file, as_kind, sink);
+    const std::optional<FileKind> kind = kind_of(file, as_kind, sink, KindsAllowed::directories);
     if (!kind) return std::nullopt;
     if (!inspect::is_directory(*kind)) {
         sink.error(fmt::format("{}: is a {}, not a dialing directory", file.name, inspect::info_of(*kind).description));

@@ -41,7 +41,8 @@ std::optional<LoadedFile> load(CompanionPlatform& platform, const std::string& n
 
 // The file's kind: the one --as names, or the one its size and form tell;
 // nothing, told to `sink`, when neither does.
-std::optional<inspect::FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Sink& sink);
+std::optional<inspect::FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Sink& sink,
+                                         KindsAllowed allowed = KindsAllowed::any);
 
 // The version of a dialing directory, by its size or --as; nothing, told to
 // `sink`, for a file that is none.

@@ -24,20 +24,27 @@ void run_what(const WhatOptions& options, Session& session) {
     using Json = nlohmann::ordered_json;
     Json files = Json::array();
     for (const std::string& name : options.files) {
-        const std::optional<LoadedFile> file = load(session.platform, name, session.sink);
-        if (!file) continue;
-        const std::optional<inspect::FileKind> kind = inspect::recognise(file->bytes);
-        if (!kind) session.sink.error(inspect::unknown_kind_message(name, file->bytes.size()));
-        if (options.json) {
-            const auto named = [&](std::string_view text) { return kind ? Json(std::string(text)) : Json(nullptr); };
-            files.push_back({{"file", name},
-                             {"kind", named(kind ? inspect::info_of(*kind).name : "")},
-                             {"description", named(kind ? inspect::info_of(*kind).description : "")},
-                             {"size", file->bytes.size()}});
-        } else if (kind) {
-            const inspect::KindInfo& info = inspect::info_of(*kind);
-            session.sink.text(fmt::format("{}: {} ({})\n", name, info.name, info.description));
+        Json entry = {
+            {"file", name}, {"kind", nullptr}, {"description", nullptr}, {"size", nullptr}, {"error", nullptr}};
+        const Result<LoadedFile> file = load_file(session.platform, name);
+        if (!file) {
+            session.sink.error(name + ": " + file.why());
+            entry["error"] = file.why();
+            files.push_back(std::move(entry));
+            continue;
         }
+        entry["size"] = file->bytes.size();
+        if (const std::optional<inspect::FileKind> kind = inspect::recognise(file->bytes)) {
+            const inspect::KindInfo& info = inspect::info_of(*kind);
+            entry["kind"] = std::string(info.name);
+            entry["description"] = std::string(info.description);
+            if (!options.json) session.sink.text(fmt::format("{}: {} ({})\n", name, info.name, info.description));
+        } else {
+            const std::string reason = inspect::unknown_kind_reason(file->bytes.size(), inspect::ReadAs::nothing);
+            session.sink.error(name + ": " + reason);
+            entry["error"] = reason;
+        }
+        files.push_back(std::move(entry));
     }
     if (options.json) session.sink.data(files.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
 }

@@ -248,6 +248,15 @@ constexpr std::optional<char> known_protocol_letter(std::uint8_t protocol) {
     return letter != 0 ? std::optional<char>(letter) : std::nullopt;
 }
 
+// Whether a table gives the letter to some protocol code (the wide table
+// holds every letter of either).
+constexpr bool is_table_letter(char letter) {
+    for (const ProtocolRow& row : wide_protocol_rows) {
+        if (row.letter == letter) return true;
+    }
+    return false;
+}
+
 inline std::uint8_t class_of_code(std::uint8_t class_code, const ClassTable& table) {
     return table.class_of_code[class_code];
 }

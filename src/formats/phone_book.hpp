@@ -8,6 +8,7 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "formats/bytes.hpp"
 #include "formats/conversions.hpp"
@@ -312,5 +313,16 @@ struct BookEntry {
 
 // `entry` must hold at least the layout's entry size.
 BookEntry read_book_entry(Bytes entry, PhoneBookLayout layout);
+
+// The fields of entry `index` (from 0) that hold what no conversion writes
+// there, by the names of book_fields, in their order, and "other_bytes" for
+// bytes that no field holds: a length byte past its room, bytes past a text
+// that are not zero, a class above 3, a parity or duplex letter that is no
+// known one, a protocol letter that neither a table nor the menu gives (the
+// menu's letters are `default_letters`), a speed that no rate or 16-bit
+// speed gives, data or stop bits past a byte, an entry number other than the
+// entry's place.
+std::vector<std::string_view> fields_no_conversion_writes(Bytes entry, PhoneBookLayout layout, std::size_t index,
+                                                          std::string_view default_letters);
 
 }  // namespace vantel2lumaro

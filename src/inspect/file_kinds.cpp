@@ -2,6 +2,8 @@
 
 #include <fmt/format.h>
 
+#include "inspect/wording.hpp"
+
 namespace vantel2lumaro::inspect {
 
 const KindInfo& info_of(FileKind kind) {
@@ -52,12 +54,24 @@ std::string phone_book_sizes() {
     return fmt::format("{} bytes for layout A, {} for B", size_of(FileKind::book_a), size_of(FileKind::book_b));
 }
 
-std::string unknown_kind_message(std::string_view shown_name, std::size_t size) {
+std::string unknown_kind_reason(std::size_t size, ReadAs read_as) {
+    std::string advice;
+    switch (read_as) {
+        case ReadAs::nothing:
+            advice = "show and export read it as one with --as " + kind_names("|");
+            break;
+        case ReadAs::any_kind:
+            advice = "read it as one with --as " + kind_names("|");
+            break;
+        case ReadAs::directory:
+            advice = "a directory cut short is read with --as dir20|dir11";
+            break;
+    }
     return fmt::format(
-        "{}: {} bytes is no file of a known kind (a dialing directory has {} or {} bytes, a phone book {} or {}, a "
-        "prefix file ten CR LF lines); read it as one with --as {}",
-        shown_name, size, size_of(FileKind::dir20), size_of(FileKind::dir11), size_of(FileKind::book_a),
-        size_of(FileKind::book_b), kind_names("|"));
+        "{} is no file of a known kind (a dialing directory has {} or {} bytes, a phone book {} or {}, a prefix file "
+        "ten lines of header strings, each ended by CR LF); {}",
+        count_of(size, "byte", "bytes"), size_of(FileKind::dir20), size_of(FileKind::dir11), size_of(FileKind::book_a),
+        size_of(FileKind::book_b), advice);
 }
 
 }  // namespace vantel2lumaro::inspect

@@ -76,8 +76,13 @@ std::string kind_names(std::string_view separator);
 std::string directory_sizes();
 std::string phone_book_sizes();
 
-// "NAME: N bytes is no file of a known kind (...)", with every size and
-// how to read such a file anyway. `shown_name` is ready for a terminal.
-std::string unknown_kind_message(std::string_view shown_name, std::size_t size);
+// What a command can read a file of no known kind as: nothing (what), any
+// kind (--as with every kind), or a directory (--as dir20|dir11).
+enum class ReadAs { nothing, any_kind, directory };
+
+// "N bytes is no file of a known kind (...)", with every size, and how the
+// command, or where it can read none, the commands that can, read such a
+// file all the same.
+std::string unknown_kind_reason(std::size_t size, ReadAs read_as);
 
 }  // namespace vantel2lumaro::inspect

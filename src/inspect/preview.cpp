@@ -11,6 +11,7 @@
 #include "formats/directory.hpp"
 #include "formats/phone_book.hpp"
 #include "inspect/records.hpp"
+#include "inspect/wording.hpp"
 
 namespace vantel2lumaro::inspect {
 
@@ -153,17 +154,19 @@ std::string short_input_note(const std::string& shown_name, std::string_view pro
     std::string what;
     if (input.size < header_size) what = "the header strings it lacks are empty, and ";
     const std::size_t empty = empty_entries(input);
-    if (empty > 0) {
-        what += fmt::format("{} {} from entry {} on come out empty", empty, empty == 1 ? "entry" : "entries",
-                            input.first_empty_entry());
+    if (empty == 1) {
+        what += fmt::format("entry {} comes out empty", input.first_empty_entry());
+    } else if (empty > 1) {
+        what += fmt::format("{} entries from entry {} on come out empty", empty, input.first_empty_entry());
     }
     if (const std::size_t cut = input.cut_entry(); cut != 0) {
-        what += fmt::format("{}entry {} keeps only its first {} bytes", empty > 0 ? "; " : "", cut,
-                            (input.size - header_size) % input.entry_size);
+        what += fmt::format("{}entry {} keeps only its first {}", empty > 0 ? "; " : "", cut,
+                            count_of((input.size - header_size) % input.entry_size, "byte", "bytes"));
     }
-    return fmt::format(
-        "{} ends after {} of {} bytes: the {} bytes missing are converted as zero, so {}, as {} warns.\n", shown_name,
-        input.size, input.full_size, input.full_size - input.size, what, program);
+    const std::size_t missing = input.full_size - input.size;
+    return fmt::format("{} ends after {} of {} bytes: the {} missing {} converted as zero, so {}, as {} warns.\n",
+                       shown_name, input.size, input.full_size, count_of(missing, "byte", "bytes"),
+                       missing == 1 ? "is" : "are", what, program);
 }
 
 }  // namespace
@@ -172,7 +175,9 @@ std::string preview_summary(const std::vector<Change>& changes, std::size_t used
                             const std::optional<ShortInput>& short_input) {
     std::set<std::size_t> changed_entries;
     for (const Change& change : changes) changed_entries.insert(change.position);
-    std::string out = fmt::format("Summary: {} of {} used entries change.\n", changed_entries.size(), used_entries);
+    std::string out = fmt::format("Summary: {} of {} {}.\n", changed_entries.size(),
+                                  count_of(used_entries, "used entry", "used entries"),
+                                  changed_entries.size() == 1 ? "changes" : "change");
     if (short_input) {
         if (const std::size_t empty = empty_entries(*short_input); empty > 0) {
             out += fmt::format("  {} {} empty: the file ends early\n", empty,
@@ -195,7 +200,8 @@ std::string render_preview(const std::string& file_name, std::string_view progra
                            std::size_t used_entries, bool dos_glyphs, const std::optional<ShortInput>& short_input,
                            Encoding encoding) {
     const std::string& shown_name = file_name;
-    std::string out = fmt::format("{}: what {} changes in the {} used entries\n", shown_name, program, used_entries);
+    std::string out = fmt::format("{}: what {} changes in the {}\n", shown_name, program,
+                                  count_of(used_entries, "used entry", "used entries"));
     if (short_input) out += short_input_note(shown_name, program, *short_input);
     out += "\n";
     std::size_t last_position = 0;
@@ -252,10 +258,11 @@ std::string preview_conversion_json(const std::string& file_name, Bytes director
     for (const ChangeKindInfo& info : change_kinds) by_kind[std::string(info.name)] = entries_of_kind[info.kind].size();
     Json short_input = nullptr;
     if (const std::optional<ShortInput> input = short_input_of(directory, version)) {
-        short_input = {{"size", input->size},
-                       {"full_size", input->full_size},
-                       {"first_empty_entry", input->first_empty_entry()},
-                       {"cut_entry", input->cut_entry() == 0 ? Json(nullptr) : Json(input->cut_entry())}};
+        short_input = {
+            {"size", input->size},
+            {"full_size", input->full_size},
+            {"first_empty_entry", empty_entries(*input) == 0 ? Json(nullptr) : Json(input->first_empty_entry())},
+            {"cut_entry", input->cut_entry() == 0 ? Json(nullptr) : Json(input->cut_entry())}};
     }
     const Json json = {
         {"file", file_name},

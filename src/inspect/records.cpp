@@ -192,11 +192,22 @@ void read_directory(Document& document, Bytes file, Encoding encoding) {
 
 void read_phone_book(Document& document, Bytes file, Encoding encoding) {
     const PhoneBookLayout layout = layout_of(document.kind);
+    // Every letter that can stand as the default: those the full menu
+    // offers.
+    std::string default_letters;
+    for (const MenuLine& line : menu_lines) {
+        if (can_be_default_protocol(MenuList::full, line.letter)) default_letters += line.letter;
+    }
     const std::size_t size = phone_book_entry_size(layout);
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
         const std::vector<Byte> bytes = zero_padded(file, index * size, size);
         const BookEntry entry = read_book_entry(bytes, layout);
         document.entries.push_back(record_of_book_entry(index, entry, encoding));
+        std::string unexpected;
+        for (const std::string_view field : fields_no_conversion_writes(bytes, layout, index, default_letters)) {
+            unexpected += (unexpected.empty() ? "" : " ") + std::string(field);
+        }
+        document.entries.back().fields.push_back({"unexpected", unexpected});
         document.used.push_back(entry.name.length != 0 || entry.number.length != 0);
         // A conversion fills every entry, an empty one too: what an unused
         // one holds is what the converter gave it.

@@ -7,6 +7,7 @@
 #include <numeric>
 
 #include "formats/conversions.hpp"
+#include "inspect/wording.hpp"
 
 namespace vantel2lumaro::inspect {
 
@@ -270,7 +271,9 @@ std::string show_document(const std::string& file_name, const Document& document
     const std::string& name = file_name;
     std::string out;
     if (document.kind == FileKind::prefix) {
-        out += wrapped(fmt::format("{}: {}, {} lines", name, info.description, document.entries.size()), options.width);
+        out += wrapped(
+            fmt::format("{}: {}, {}", name, info.description, count_of(document.entries.size(), "line", "lines")),
+            options.width);
         out += '\n';
         std::vector<std::vector<std::string>> rows;
         for (const Record& line : document.entries) {

@@ -47,6 +47,18 @@ FakePlatform workspace() {
     platform.add_file("changed.fon", changed);
     platform.add_file("cut.fon",
                       ByteVector(converted_20a.phone_book.begin(), converted_20a.phone_book.begin() + 23700));
+    ByteVector damaged_prefix = bytes_of(converted_20a.prefix_file);
+    damaged_prefix[0] ^= 0x01;
+    damaged_prefix.resize(damaged_prefix.size() - 2);
+    platform.add_file("damaged.pre", damaged_prefix);
+    ByteVector too_long = bytes_of(converted_20a.phone_book);
+    too_long.resize(too_long.size() + 10);
+    platform.add_file("long.fon", too_long);
+    platform.add_file("between.fon",
+                      ByteVector(converted_20a.phone_book.begin(), converted_20a.phone_book.begin() + 23610));
+    platform.add_file("customer_001.dir", directory_20);
+    platform.add_file("customer_002.dir", directory_11);
+    platform.add_file("dir.fon", directory_20);
     platform.add_file("taken.csv", test::to_bytes("mine"));
     platform.add_directory("books");
     platform.add_directory("folder");
@@ -107,7 +119,8 @@ std::vector<Case> cases() {
          exit_failure,
          "",
          "vantel2lumaro: odd.bin: 1234 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, "
-         "a phone book 23800 or 23600, a prefix file ten CR LF lines); read it as one with --as "
+         "a phone book 23800 or 23600, a prefix file ten lines of header strings, each ended by CR LF); show and "
+         "export read it as one with --as "
          "dir20|dir11|book-a|book-b|prefix\n"},
         {"what of a missing file and a folder",
          {"what", "missing.dir", "folder", "in.dir"},
@@ -128,7 +141,8 @@ std::vector<Case> cases() {
          exit_failure,
          "",
          "vantel2lumaro: cut.dir: 612 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, "
-         "a phone book 23800 or 23600, a prefix file ten CR LF lines); read it as one with --as "
+         "a phone book 23800 or 23600, a prefix file ten lines of header strings, each ended by CR LF); read it as one "
+         "with --as "
          "dir20|dir11|book-a|book-b|prefix\n"},
         {"export as CSV",
          {"export", "in.dir"},
@@ -296,7 +310,8 @@ std::vector<Case> cases() {
          exit_failure,
          "[\n  {\n    \"file\": \"in.dir\",\n    \"kind\": \"dir20\",",
          "vantel2lumaro: odd.bin: 1234 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, "
-         "a phone book 23800 or 23600, a prefix file ten CR LF lines); read it as one with --as "
+         "a phone book 23800 or 23600, a prefix file ten lines of header strings, each ended by CR LF); show and "
+         "export read it as one with --as "
          "dir20|dir11|book-a|book-b|prefix\n"},
         {"preview as JSON",
          {"preview", "--json", "in.dir"},
@@ -321,6 +336,75 @@ std::vector<Case> cases() {
          exit_failure,
          "",
          "vantel2lumaro: --protocol: conv20a offers AXCROKYGZ, not \"q\" (see vantel2lumaro check --help)\n"},
+        {"check with a phone book as its prefix file",
+         {"check", "in.dir", "book.fon", "book.fon"},
+         exit_failure,
+         "",
+         "vantel2lumaro: book.fon: is a Lumaro phone book, layout A, not a prefix file\n"},
+        {"check with a directory as its prefix file",
+         {"check", "in.dir", "book.fon", "old.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: old.dir: is a Vantel 1.1b dialing directory, not a prefix file\n"},
+        {"check with a damaged prefix file",
+         {"check", "in.dir", "book.fon", "damaged.pre"},
+         exit_difference,
+         "Checking book.fon against in.dir",
+         ""},
+        {"check of a book a little too long",
+         {"check", "in.dir", "long.fon"},
+         exit_difference,
+         "Checking long.fon against in.dir converted by conv20a",
+         "vantel2lumaro: note: long.fon has 23810 bytes, no phone book's size: it is read as layout A, whose size of "
+         "23800 bytes is the nearest; --layout b reads it as layout B\n"},
+        {"check of a book between the sizes",
+         {"check", "--protocol", "x", "in.dir", "between.fon"},
+         exit_difference,
+         "Checking between.fon against in.dir converted by conv20b",
+         "vantel2lumaro: note: between.fon has 23610 bytes, no phone book's size: it is read as layout B, whose size "
+         "of 23600 bytes is the nearest; --layout a reads it as layout A\n"},
+        {"convert of inputs whose outputs clash",
+         {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "customer_001.dir", "in.dir",
+          "customer_002.dir"},
+         exit_failure,
+         "in.dir: wrote books/in.fon and books/in.pre (conv20a, default protocol X)\n"
+         "1 converted, 2 not converted.\n",
+         "vantel2lumaro: customer_001.dir: not converted: its outputs books/customer.fon and books/customer.pre are "
+         "those of customer_002.dir too; rename one of them\n"
+         "vantel2lumaro: customer_002.dir: not converted: its outputs books/customer.fon and books/customer.pre are "
+         "those of customer_001.dir too; rename one of them\n",
+         {{"books/in.fon", bytes_of(convert_directory(directory_20, conv20a_variant, 'X').phone_book)},
+          {"books/in.pre", bytes_of(converted_20a.prefix_file)}}},
+        {"convert of a directory that would be its own output",
+         {"convert", "--layout", "a", "--protocol", "x", "dir.fon"},
+         exit_failure,
+         "0 converted, 1 not converted.\n",
+         "vantel2lumaro: dir.fon: not converted: its output dir.fon would be the directory itself; rename it\n"},
+        {"convert, a dry run",
+         {"convert", "--dry-run", "--layout", "a", "--protocol", "x", "-o", "books", "in.dir", "book.fon"},
+         exit_failure,
+         "in.dir: would write books/in.fon and books/in.pre (conv20a, default protocol X)\n"
+         "1 would be converted, 1 not; nothing was written.\n",
+         "vantel2lumaro: book.fon: not converted: is a Lumaro phone book, layout A, not a dialing directory\n"},
+        {"convert, quiet",
+         {"convert", "-q", "--layout", "a", "--protocol", "x", "-o", "books", "in.dir"},
+         exit_success,
+         "",
+         "",
+         {{"books/in.fon", {}}, {"books/in.pre", {}}}},
+        {"convert as JSON",
+         {"convert", "--json", "--layout", "a", "--protocol", "x", "-o", "books", "in.dir", "odd.bin"},
+         exit_failure,
+         "{\n  \"dry_run\": false,\n  \"converted\": 1,\n  \"not_converted\": 1,\n  \"directories\": [\n    {\n"
+         "      \"directory\": \"in.dir\",\n      \"outcome\": \"converted\",",
+         "vantel2lumaro: odd.bin: not converted: 1234 bytes is no dialing directory (" + sizes + ")\n",
+         {{"books/in.fon", {}}, {"books/in.pre", {}}}},
+        {"convert into an empty folder name",
+         {"convert", "--layout", "a", "--protocol", "x", "-o", "", "in.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: -o: an empty name is no folder; leave -o out to write beside each directory (see "
+         "vantel2lumaro convert --help)\n"},
         {"version", {"--version"}, exit_success, "vantel2lumaro " VANTEL2LUMARO_VERSION "\n", "", {}, "", false},
         {"no command",
          {},
@@ -547,6 +631,53 @@ TEST(CompanionEntry, DeviceNamesAreRefused) {
             EXPECT_FALSE(opens && is_windows_device_name(call.name)) << call;
         }
     }
+}
+
+// Where the file system takes names that differ only in case for one
+// (Windows), outputs that differ only so clash, and nothing of either input
+// is written; elsewhere they are two pairs of files.
+TEST(CompanionEntry, OutputsThatDifferOnlyInCase) {
+    for (const bool fold : {true, false}) {
+        SCOPED_TRACE(fold ? "names fold case" : "names keep case");
+        FakePlatform platform = workspace();
+        platform.names_fold_case = fold;
+        platform.add_file("Home.dir", directory_20);
+        platform.add_file("HOME.dir", directory_20);
+        const Result r =
+            run({"convert", "--layout", "a", "--protocol", "x", "-o", "books", "Home.dir", "HOME.dir"}, platform);
+        EXPECT_EQ(r.status, fold ? exit_failure : exit_success);
+        EXPECT_EQ(r.platform.files.size(), workspace().files.size() + 2 + (fold ? 0 : 4));
+        if (fold) {
+            EXPECT_EQ(r.platform.standard_error,
+                      "vantel2lumaro: Home.dir: not converted: its outputs books/Home.fon and books/Home.pre are those "
+                      "of HOME.dir too; rename one of them\n"
+                      "vantel2lumaro: HOME.dir: not converted: its outputs books/HOME.fon and books/HOME.pre are those "
+                      "of Home.dir too; rename one of them\n");
+        }
+    }
+}
+
+// What JSON has nothing for is null, and every file asked about is listed,
+// those that cannot be read or recognised with why.
+TEST(CompanionEntry, JsonListsEveryFileAndSaysNullForNothing) {
+    const Result what = run({"what", "--json", "in.dir", "missing.dir", "odd.bin"});
+    EXPECT_EQ(what.status, exit_failure);
+    EXPECT_NE(what.platform.standard_output.find("\"file\": \"missing.dir\",\n    \"kind\": null,\n    "
+                                                 "\"description\": null,\n    \"size\": null,\n    \"error\": "
+                                                 "\"cannot be read: No such file or directory\""),
+              std::string::npos)
+        << what.platform.standard_output;
+    EXPECT_NE(
+        what.platform.standard_output.find("\"size\": 1234,\n    \"error\": \"1234 bytes is no file of a known kind"),
+        std::string::npos);
+    // A short directory whose every entry has some bytes: none comes out
+    // empty, and the entry it cuts is told.
+    FakePlatform platform = workspace();
+    platform.add_file("almost.dir", ByteVector(directory_20.begin(), directory_20.end() - 10));
+    const Result preview = run({"preview", "--json", "--as", "dir20", "almost.dir"}, platform);
+    EXPECT_NE(preview.platform.standard_output.find("\"first_empty_entry\": null,\n    \"cut_entry\": 200"),
+              std::string::npos)
+        << preview.platform.standard_output;
 }
 
 // A batch killed outright (SIGKILL, a power cut) at any call leaves every

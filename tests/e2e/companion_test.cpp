@@ -449,6 +449,112 @@ print(len(records))
     }
 }
 
+// Every file that `what` takes for a kind, and any file read as one with
+// --as, exports JSON and JSON lines that its kind's schema accepts: random
+// bytes of each kind's size, a file cut short, and one of no kind's size.
+TEST(Companion, ExportsOfAnyBytesHaveTheirPublishedShape) {
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    TempDir dir;
+    const std::string script = R"(import json, sys, jsonschema
+schema = json.load(open(sys.argv[1], encoding='utf-8'))
+jsonschema.Draft202012Validator.check_schema(schema)
+def part(name):
+    return {'$schema': schema['$schema'], '$defs': schema['$defs'], '$ref': '#/$defs/' + name}
+for document, lines in zip(sys.argv[2::2], sys.argv[3::2]):
+    jsonschema.Draft202012Validator(schema).validate(json.load(open(document, encoding='utf-8')))
+    rows = [json.loads(line) for line in open(lines, encoding='utf-8')]
+    if rows and 'header' in rows[0]:
+        jsonschema.Draft202012Validator(part('header_record')).validate(rows[0])
+        rows = rows[1:]
+    item = part('line' if schema['properties']['kind']['const'] == 'prefix' else 'entry')
+    for row in rows:
+        jsonschema.Draft202012Validator(item).validate(row)
+print('ok')
+)";
+    write_file(dir.path() / "shape.py", script);
+    std::mt19937 random(27);
+    const std::vector<std::pair<std::string, std::size_t>> kinds = {
+        {"dir20", 23050}, {"dir11", 15050}, {"book-a", 23800}, {"book-b", 23600}, {"prefix", 270}};
+    for (const auto& [kind, size] : kinds) {
+        SCOPED_TRACE(kind);
+        std::vector<std::string> arguments = {"shape.py", std::string(DOCS_DIR) + "/schema/" + kind + ".schema.json"};
+        for (const std::size_t length : {size, size, size / 3, size + 7}) {
+            const std::string name = kind + "-" + std::to_string(arguments.size());
+            write_file(dir.path() / name, to_string(random_bytes(random, length)));
+            for (const std::string format : {"json", "jsonl"}) {
+                RunOptions options = runner_options();
+                const ProcessResult r =
+                    run_process(companion_path,
+                                {"export", "--all", "--as", kind, "--format", format, "-o", name + "." + format, name},
+                                dir.path(), options);
+                ASSERT_EQ(r.status, 0) << r.err;
+                arguments.push_back(name + "." + format);
+            }
+        }
+        RunOptions python;
+        const ProcessResult r = run_process(PYTHON3_PATH, arguments, dir.path(), python);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+        EXPECT_EQ(r.out, "ok\n");
+    }
+}
+
+// check --json has the shape docs/schema/check.schema.json gives, for the
+// conversion itself and for every kind of difference, its values typed.
+TEST(Companion, CheckJsonHasItsPublishedShape) {
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    Workspace work;
+    work.convert_with(programs_under_test[0], "vantel.dir", "book", 'Z');
+    const std::string book = read_file(work.path() / "book.fon");
+    const std::string prefix = read_file(work.path() / "book.pre");
+    const auto changed = [&](std::string bytes, std::size_t at, char to) {
+        bytes[at] = to;
+        return bytes;
+    };
+    const std::vector<std::pair<std::string, std::string>> books = {
+        {"same.fon", book},
+        {"field.fon", changed(book, 119 + 3, 'q')},
+        {"length.fon", changed(book, 119, static_cast<char>(200))},
+        {"past.fon", changed(book, 119 + 26, 'q')},
+        {"unnamed.fon", changed(book, 119 + 94, 'q')},
+        {"cut.fon", book.substr(0, 5000)},
+        {"long.fon", book + "xyz"},
+    };
+    std::vector<std::string> documents;
+    for (const auto& [name, bytes] : books) {
+        write_file(work.path() / name, bytes);
+        write_file(work.path() / "damaged.pre", prefix.substr(0, prefix.size() - 1));
+        RunOptions options = runner_options();
+        const ProcessResult r =
+            run_process(companion_path, {"check", "--json", "--layout", "a", "vantel.dir", name, "damaged.pre"},
+                        work.path(), options);
+        ASSERT_EQ(r.status, 1) << name << r.err;
+        write_file(work.path() / (name + ".json"), r.out);
+        documents.push_back(name + ".json");
+    }
+    write_file(work.path() / "shape.py", R"(import json, sys, jsonschema
+schema = json.load(open(sys.argv[1], encoding='utf-8'))
+jsonschema.Draft202012Validator.check_schema(schema)
+kinds = set()
+for name in sys.argv[2:]:
+    document = json.load(open(name, encoding='utf-8'))
+    jsonschema.Draft202012Validator(schema).validate(document)
+    assert document['difference_count'] == len(document['differences']), name
+    for d in document['differences']:
+        kinds.add(d['kind'])
+        if d['kind'] == 'field' and d['field'] == 'name':
+            assert isinstance(d['expected'], str) and d['expected'] != d['found'], d
+        if d['kind'] == 'size':
+            assert isinstance(d['expected'], int), d
+print(' '.join(sorted(kinds)))
+)");
+    std::vector<std::string> arguments = {"shape.py", std::string(DOCS_DIR) + "/schema/check.schema.json"};
+    arguments.insert(arguments.end(), documents.begin(), documents.end());
+    RunOptions python;
+    const ProcessResult r = run_process(PYTHON3_PATH, arguments, work.path(), python);
+    EXPECT_EQ(r.status, 0) << r.out << r.err;
+    EXPECT_EQ(r.out, "field length_byte past_text prefix_line size unnamed\n");
+}
+
 // On a real terminal (a pseudo-terminal that Python's pty module opens),
 // nothing that stands in a file or a name reaches it raw, in any command's
 // output or errors: no C0 or C1 control, no bidirectional control, no byte

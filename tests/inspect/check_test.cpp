@@ -150,6 +150,74 @@ TEST(Check, ALengthByteBeyondItsRoom) {
         << result.report;
 }
 
+// A book cut short anywhere (what a full disk leaves) is checked without
+// --protocol: the letter is told by the entries the book holds, and the
+// entries it lacks are the one difference of its size.
+TEST(Check, ACutBookIsCheckedWithoutTheLetter) {
+    const Fixture f;
+    std::vector<std::size_t> sizes;
+    for (std::size_t entries = 0; entries <= 200; ++entries) {
+        sizes.push_back(entries * layout_a::entry_size);                          // at an entry's end
+        if (entries < 200) sizes.push_back(entries * layout_a::entry_size + 60);  // inside an entry
+    }
+    for (const std::size_t size : sizes) {
+        SCOPED_TRACE(size);
+        ByteVector book = f.converted.phone_book;
+        book.resize(size);
+        const CheckResult result = f.check(book);
+        ASSERT_NE(result.outcome, CheckResult::Outcome::undecidable) << result.error;
+        EXPECT_EQ(result.outcome, size == 23800 ? CheckResult::Outcome::same : CheckResult::Outcome::different);
+        // Every entry the directory has takes the default or names a letter of
+        // its own; a book of no entry at all shows no letter, and any letter
+        // gives it.
+        EXPECT_TRUE(result.default_letter.letter == 'Y' || size < 119) << result.report;
+        EXPECT_EQ(result.differences.size(), size == 23800 ? 0u : 1u) << result.report;
+    }
+}
+
+// Where the book shows two letters as often, or only one entry shows the
+// letter, the check says so instead of trusting what may be the damage.
+TEST(Check, TiesAndSingleWitnesses) {
+    const auto directory_with = [](std::vector<test::EntryFields> entries) {
+        std::vector<ByteVector> bytes;
+        // The unused entries take the default too: give them a protocol of
+        // their own.
+        while (entries.size() < 200) entries.push_back({.protocol = 4});
+        for (const test::EntryFields& e : entries) bytes.push_back(test::make_entry(EntryVersion::v2_0, e));
+        return test::make_directory(test::make_header({}), bytes);
+    };
+    const auto check = [](const ByteVector& directory, const ByteVector& book) {
+        return check_conversion(CheckInput{"in.dir",
+                                           directory,
+                                           "out.fon",
+                                           book,
+                                           std::nullopt,
+                                           {},
+                                           "conv20a",
+                                           &conv20a_variant,
+                                           std::nullopt,
+                                           Encoding::cp437});
+    };
+    const ByteVector two = directory_with({{.name = "a", .protocol = 3}, {.name = "b", .protocol = 3}});
+    ByteVector book = convert_directory(two, conv20a_variant, 'X').phone_book;
+    EXPECT_EQ(check(two, book).outcome, CheckResult::Outcome::same);
+    book[layout_a::entry_size + layout_a::protocol] = 'A';  // entry 2 damaged
+    const CheckResult tie = check(two, book);
+    EXPECT_EQ(tie.outcome, CheckResult::Outcome::undecidable);
+    EXPECT_EQ(tie.error,
+              "the default protocol cannot be told from out.fon: of the 2 entries that take it, 1 show \"A\" and 1 "
+              "show \"X\"; give it with --protocol");
+
+    const ByteVector one = directory_with({{.name = "a", .protocol = 3}});
+    ByteVector single = convert_directory(one, conv20a_variant, 'X').phone_book;
+    single[layout_a::protocol] = 'A';  // damaged into another letter the menu offers
+    const CheckResult witness = check(one, single);
+    EXPECT_EQ(witness.outcome, CheckResult::Outcome::same);
+    EXPECT_EQ(witness.default_letter.source, "inferred from the one entry that takes it");
+    ASSERT_TRUE(witness.default_letter.note);
+    EXPECT_NE(witness.default_letter.note->find("give the letter with --protocol"), std::string::npos);
+}
+
 TEST(Check, ALetterNoMenuOffersCannotBeInferred) {
     const Fixture f;
     // Every entry that takes the default holds Q.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "run/directory_conversion.hpp"
 #include "support/directory_builder.hpp"
 
 namespace vantel2lumaro::inspect {
@@ -38,6 +39,26 @@ TEST(Recognise, ByExactSizeOrAsAPrefixFile) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(recognise(c.file), c.kind) << c.title;
+    }
+}
+
+// Every prefix file a converter can write is one: header strings may hold
+// any byte but NUL, a bare CR or LF, CR LF itself, and fill their slot.
+TEST(Recognise, EveryPrefixFileAConverterWrites) {
+    std::vector<std::array<std::string, 10>> headers(2);
+    for (int byte = 1; byte < 256; ++byte) {
+        const int slot = (byte - 1) / 25;
+        headers[static_cast<std::size_t>(slot / 10)][static_cast<std::size_t>(slot % 10)] += static_cast<char>(byte);
+    }
+    headers.push_back(
+        {"a\r\nb", "\r\n", "\r\n\r\n\r\n", "\n", "\r", "x\r", "\ny", "", "\r\r\n\n", std::string(25, '\r')});
+    headers.push_back({std::string(24, '\r') + "\n", "", "", "", "", "", "", "", "", std::string(25, 'x')});
+    for (const std::array<std::string, 10>& header : headers) {
+        ByteVector directory = test::make_header(header);
+        directory.resize(23050, 0);
+        const ConvertedDirectory converted = convert_directory(directory, conv20a_variant, 'X');
+        EXPECT_EQ(recognise(converted.prefix_file), FileKind::prefix) << test::to_string(converted.prefix_file);
+        EXPECT_EQ(read_prefix_file(converted.prefix_file).lines.size(), 10u);
     }
 }
 
