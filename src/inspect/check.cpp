@@ -265,7 +265,8 @@ void prefix_differences(Bytes want_file, Bytes found_file, Encoding encoding, st
     };
     for (std::size_t i = 0; i < std::max(want.lines.size(), found.lines.size()); ++i) {
         if (i < want.lines.size() && i < found.lines.size() &&
-            std::ranges::equal(want.lines[i].text, found.lines[i].text) &&
+            std::equal(want.lines[i].text.begin(), want.lines[i].text.end(), found.lines[i].text.begin(),
+                       found.lines[i].text.end()) &&
             want.lines[i].ends_in_cr_lf == found.lines[i].ends_in_cr_lf) {
             continue;
         }

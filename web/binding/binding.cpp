@@ -115,9 +115,9 @@ public:
 
     PhoneBookLayout layout(const emscripten::val& layout) {
         const std::string named = text(layout, "layout");
-        const std::optional<PhoneBookLayout> layout = inspect::layout_named(named);
-        if (!layout) refuse("layout: \"" + named + "\" is no phone-book layout (a or b)");
-        return layout.value_or(PhoneBookLayout::a);
+        const std::optional<PhoneBookLayout> target = inspect::layout_named(named);
+        if (!target) refuse("layout: \"" + named + "\" is no phone-book layout (a or b)");
+        return target.value_or(PhoneBookLayout::a);
     }
 
     inspect::Encoding encoding(const emscripten::val& encoding) {
