@@ -7,7 +7,9 @@
 
 #include <cstddef>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "run/platform.hpp"
 
@@ -24,6 +26,18 @@ enum class StreamWrite {
 // Standard input as a file to read ("-"): read_block takes it like any
 // other handle, and it is never closed.
 inline constexpr FileHandle standard_input_handle = 0;
+
+using FolderHandle = int;
+
+// What stands under a name in a folder, a link not followed.
+enum class EntryType { nothing, file, folder, link, other };
+
+// What became of give_name.
+enum class Naming {
+    named,   // the file has its name
+    exists,  // the name was taken meanwhile (another run); nothing was touched
+    failed,  // any other failure; error_reason() tells why
+};
 
 class CompanionPlatform : public virtual Platform {
 public:
@@ -43,9 +57,6 @@ public:
     // such as "No such file or directory"; "" where it gave none.
     virtual const char* error_reason() const = 0;
 
-    // The file that create_new made under `name` is finished: from now on
-    // neither an interrupt nor a failure deletes it.
-    virtual void keep_created(const FileName& name) = 0;
     // Whether `name` is a folder (following a symbolic link).
     virtual bool is_folder(const FileName& name) = 0;
     // Whether the name opens a device of the system's in any folder, never
@@ -55,18 +66,45 @@ public:
     // equal, or on Windows equal but for the case of their letters, as the
     // system compares them.
     virtual bool same_name(std::string_view a, std::string_view b) const = 0;
-    // A new file for writing that has no name yet, in the folder of `name`:
-    // it appears under `name` only through give_name, once it is whole, so
-    // that under its name a file is complete or absent even after a kill or
-    // a power cut. Where the file system cannot hold a file without a name,
-    // it has a temporary name beside `name` until then, which an interrupt
+
+    // The output that `file` is (of create_new, or named by give_name) is
+    // finished: from now on neither an interrupt nor a failure deletes it.
+    virtual void keep(FileHandle file) = 0;
+
+    // ---- Files written whole in one folder, then named ----
+    //
+    // A folder is opened once, and every later call about its files goes
+    // through the handle: a folder renamed or replaced meanwhile cannot send
+    // a file elsewhere.
+    virtual std::optional<FolderHandle> open_folder(const FileName& name) = 0;
+    virtual void close_folder(FolderHandle folder) = 0;
+    // Whether `name` still names the folder opened as `folder`.
+    virtual bool still_names(FolderHandle folder, const FileName& name) = 0;
+    // What stands under `leaf` in the folder; a link is not followed.
+    virtual EntryType entry_in(FolderHandle folder, std::string_view leaf) = 0;
+    // The temporaries beside `leaf` in the folder that another run (or this
+    // process before) left, by their names: create_unnamed's, which say
+    // whose and what they are.
+    virtual std::vector<std::string> leftover_temporaries(FolderHandle folder, std::string_view leaf) = 0;
+    // A new file for writing that has no name yet, to be `leaf` in `folder`:
+    // it appears there only through give_name, once it is whole, so that
+    // under its name a file is complete or absent even after a kill or a
+    // power cut. Where the file system cannot hold a file without a name, it
+    // has a temporary one beside `leaf` until then, which an interrupt
     // deletes and a kill may leave behind. Closed before give_name, the file
     // goes.
-    virtual std::optional<FileHandle> create_unnamed(const FileName& name) = 0;
-    // Gives the file of create_unnamed the name it was made for; fails,
-    // touching nothing of another, when that name exists. From then on the
-    // file is this run's output under that name, as one of create_new is.
-    virtual bool give_name(FileHandle file) = 0;
+    virtual std::optional<FileHandle> create_unnamed(FolderHandle folder, std::string_view leaf) = 0;
+    // Gives the file of create_unnamed its name, by whatever means the file
+    // system has (a link, or a rename that never replaces), and never in
+    // place of a file that has the name. From then on the file is this run's
+    // output under that name until keep: a failure or an interrupt deletes it.
+    virtual Naming give_name(FileHandle file) = 0;
+    // Deletes the output that give_name named, unless its name now names
+    // another file; false only when the deletion itself fails.
+    virtual bool remove_named(FileHandle file) = 0;
+    // Waits until the folder's names (those give_name gave) have reached the
+    // storage.
+    virtual bool sync_folder(FolderHandle folder) = 0;
 };
 
 }  // namespace vantel2lumaro::companion

@@ -40,19 +40,23 @@ struct ConvertOptions {
     bool quiet = false;
 };
 
-// One input as the plan sees it: the converter and the names of its
-// outputs, or why it is not converted.
+// One input as the plan sees it: the converter, the names of its outputs
+// and their folder, or why it is not converted.
 struct Planned {
     std::string input;
     const NamedVariant* converter = nullptr;
     inspect::OutputNames outputs;
-    std::string refusal;  // empty where the input is converted
+    FolderHandle folder = -1;
+    std::vector<std::string> leftovers;  // temporaries that other runs left beside the outputs
+    std::string refusal;                 // empty where the input is converted
     bool converted = false;
+    bool folder_moved = false;  // the folder's name named another folder by the end
 };
 
 // What the input is, as far as convert takes it: a dialing directory by its
 // size or --as, the converter for it, and the names of its outputs.
-void plan_input(Planned& planned, const ConvertOptions& options, char letter, CompanionPlatform& platform) {
+void plan_input(Planned& planned, const ConvertOptions& options, char letter, CompanionPlatform& platform,
+                Folders& folders) {
     const Result<LoadedFile> file = load_file(platform, planned.input);
     if (!file) {
         planned.refusal = file.why();
@@ -63,7 +67,8 @@ void plan_input(Planned& planned, const ConvertOptions& options, char letter, Co
     if (!kind || !inspect::is_directory(*kind)) {
         planned.refusal =
             kind ? fmt::format("is a {}, not a dialing directory", inspect::info_of(*kind).description)
-                 : fmt::format("{} bytes is no dialing directory ({})", file->bytes.size(), inspect::directory_sizes());
+                 : fmt::format("{} is no dialing directory ({})",
+                               inspect::count_of(file->bytes.size(), "byte", "bytes"), inspect::directory_sizes());
         return;
     }
     planned.converter = &variant_for(inspect::version_of(*kind), layout_named_or_default(options.layout));
@@ -85,7 +90,16 @@ void plan_input(Planned& planned, const ConvertOptions& options, char letter, Co
             return;
         }
     }
-    if (const Done free = outputs_are_free(platform, planned.outputs); !free) planned.refusal = free.why();
+    const Result<FolderHandle> folder = folders.open(planned.outputs.folder);
+    if (!folder) {
+        planned.refusal = folder.why();
+        return;
+    }
+    planned.folder = *folder;
+    planned.leftovers = leftovers_beside(platform, planned.folder, planned.outputs);
+    if (const Done free = outputs_are_free(platform, planned.folder, planned.outputs); !free) {
+        planned.refusal = free.why();
+    }
 }
 
 // Inputs whose outputs take one name (after the 8-character cut, and as the
@@ -116,8 +130,17 @@ void refuse_clashes(std::vector<Planned>& plan, const CompanionPlatform& platfor
 }
 
 std::string converted_line(const Planned& planned, char letter, bool dry_run) {
-    return fmt::format("{}: {} {} and {} ({}, default protocol {})\n", planned.input, dry_run ? "would write" : "wrote",
-                       planned.outputs.phone_book, planned.outputs.prefix_file, planned.converter->program, letter);
+    // Where the folder's name names another folder now (it was renamed or
+    // replaced meanwhile), the files are where the folder went, and the line
+    // says so rather than name a place that does not hold them.
+    const std::string where = planned.folder_moved ? fmt::format(
+                                                         " in the folder that {} named when the run began; "
+                                                         "that name now names another",
+                                                         planned.outputs.folder)
+                                                   : std::string();
+    return fmt::format("{}: {} {} and {}{} ({}, default protocol {})\n", planned.input,
+                       dry_run ? "would write" : "wrote", planned.outputs.phone_book, planned.outputs.prefix_file,
+                       where, planned.converter->program, letter);
 }
 
 Json json_of(const Planned& planned, char letter, bool dry_run) {
@@ -166,10 +189,11 @@ void run_convert(const ConvertOptions& options, Session& session) {
         return;
     }
 
+    Folders folders(platform);
     std::vector<Planned> plan(options.files.size());
     for (std::size_t i = 0; i < plan.size(); ++i) {
         plan[i].input = options.files[i];
-        plan_input(plan[i], options, *letter, platform);
+        plan_input(plan[i], options, *letter, platform, folders);
     }
     refuse_clashes(plan, platform);
 
@@ -185,13 +209,20 @@ void run_convert(const ConvertOptions& options, Session& session) {
             } else {
                 const ConvertedDirectory result = convert_directory(file->bytes, planned.converter->variant, *letter);
                 const Done written =
-                    write_output_pair(platform, planned.outputs, result.phone_book, result.prefix_file);
+                    write_output_pair(platform, planned.folder, planned.outputs, result.phone_book, result.prefix_file);
                 if (written) {
                     planned.converted = true;
+                    planned.folder_moved = !platform.still_names(planned.folder, planned.outputs.folder);
                 } else {
                     planned.refusal = written.why();
                 }
             }
+        }
+        for (const std::string& leftover : planned.leftovers) {
+            sink.note(
+                fmt::format("{} is a temporary that another run left (stopped, or still running); it is left "
+                            "as it is",
+                            leftover));
         }
         if (!planned.refusal.empty()) {
             sink.error(fmt::format("{}: not converted: {}", planned.input, planned.refusal));

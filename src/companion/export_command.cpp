@@ -58,7 +58,7 @@ void run_export(const ExportOptions& options, Session& session) {
     const std::optional<inspect::FileKind> kind = kind_of(*file, options.as_kind, sink);
     if (!kind) return;
     const inspect::Document document =
-        inspect::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding));
+        inspect::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding), options.all);
     const std::string text = exported(options, *file, document);
     if (const std::size_t left_out = options.all ? 0 : inspect::unused_entries_with_data(document); left_out > 0) {
         sink.note(fmt::format("{} no name and no number but other data, left out here; --all lists {}",

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <optional>
+#include <utility>
 
 #include "inspect/file_kinds.hpp"
 
@@ -24,9 +25,9 @@ std::string with_reason(const CompanionPlatform& platform) {
     return reason.empty() ? std::string() : ": " + reason;
 }
 
-// Creates `name` new and writes `bytes` to it, flushed to the storage.
-// `created` tells whether the file exists, still this run's: the caller
-// keeps or removes it.
+// Creates `name` new and writes `bytes` to it, flushed to the storage, and
+// keeps it. Where that fails, `created` tells whether the file exists, still
+// this run's, for the caller to remove.
 Done write_created(CompanionPlatform& platform, const std::string& name, Bytes bytes, bool& created) {
     created = false;
     if (platform.names_a_device(name)) return Failure{std::string(device_name)};
@@ -37,26 +38,44 @@ Done write_created(CompanionPlatform& platform, const std::string& name, Bytes b
         if (platform.exists(name)) return Failure{"exists already (another run?)"};
         return Failure{"cannot be created" + with_reason(platform)};
     }
-    std::optional<std::string> failure;
     if (!platform.write_block(*handle, bytes) || !platform.sync(*handle)) {
-        failure = "writing failed" + with_reason(platform);
+        const std::string failure = "writing failed" + with_reason(platform);
+        (void)platform.close(*handle);
+        return Failure{failure};
     }
-    if (!platform.close(*handle) && !failure) failure = "writing failed" + with_reason(platform);
-    if (failure) return Failure{*failure};
+    // The bytes are on the storage already: a close can lose nothing of them.
+    platform.keep(*handle);
+    (void)platform.close(*handle);
     return {};
 }
 
 // Writes `bytes` to a new file without a name yet (create_unnamed), flushed
 // to the storage, left open in `handle` for give_name.
-Done write_unnamed(CompanionPlatform& platform, const std::string& name, Bytes bytes,
+Done write_unnamed(CompanionPlatform& platform, FolderHandle folder, const std::string& leaf, Bytes bytes,
                    std::optional<FileHandle>& handle) {
-    if (platform.names_a_device(name)) return Failure{std::string(device_name)};
-    handle = platform.create_unnamed(name);
+    handle = platform.create_unnamed(folder, leaf);
     if (!handle) return Failure{"cannot be created" + with_reason(platform)};
     if (!platform.write_block(*handle, bytes) || !platform.sync(*handle)) {
         return Failure{"writing failed" + with_reason(platform)};
     }
     return {};
+}
+
+// A name with what stands under it where that is no file: "books/a.fon (a
+// symbolic link)".
+std::string name_and_kind(const std::string& name, EntryType type) {
+    switch (type) {
+        case EntryType::folder:
+            return name + " (a folder)";
+        case EntryType::link:
+            return name + " (a symbolic link)";
+        case EntryType::other:
+            return name + " (no file: a FIFO, a device or a socket)";
+        case EntryType::nothing:
+        case EntryType::file:
+            break;
+    }
+    return name;
 }
 
 }  // namespace
@@ -97,75 +116,109 @@ Done write_new_file(CompanionPlatform& platform, const std::string& name, Bytes 
         if (created) platform.remove_created(name);
         return Failure{written.why() + (created ? "; the file is removed" : "")};
     }
-    platform.keep_created(name);
     return {};
 }
 
-Done outputs_are_free(CompanionPlatform& platform, const inspect::OutputNames& names) {
+Folders::~Folders() {
+    for (const auto& [name, handle] : open_) platform_.close_folder(handle);
+}
+
+Result<FolderHandle> Folders::open(const std::string& name) {
+    for (const auto& [open_name, handle] : open_) {
+        if (open_name == name) return handle;
+    }
+    const std::optional<FolderHandle> handle = platform_.open_folder(name);
+    if (!handle) return Failure{name + ": the folder cannot be opened" + with_reason(platform_)};
+    open_.emplace_back(name, *handle);
+    return *handle;
+}
+
+Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const inspect::OutputNames& names) {
     for (const std::string* output : {&names.phone_book, &names.prefix_file}) {
         if (platform.names_a_device(*output)) return Failure{fmt::format("{} {}", *output, device_name)};
     }
-    const bool book_exists = platform.exists(names.phone_book);
-    const bool prefix_exists = platform.exists(names.prefix_file);
-    if (prefix_exists && !book_exists) {
+    const EntryType book = platform.entry_in(folder, names.phone_book_leaf);
+    const EntryType prefix = platform.entry_in(folder, names.prefix_file_leaf);
+    if (book == EntryType::nothing && prefix == EntryType::file) {
         return Failure{
             fmt::format("{} exists without its phone book {} (a run stopped between the two?); it is left as it is",
                         names.prefix_file, names.phone_book)};
     }
-    if (book_exists && prefix_exists) {
-        return Failure{fmt::format("{} and {} exist already", names.phone_book, names.prefix_file)};
-    }
-    if (book_exists) return Failure{fmt::format("{} exists already", names.phone_book)};
+    std::vector<std::string> there;
+    if (book != EntryType::nothing) there.push_back(name_and_kind(names.phone_book, book));
+    if (prefix != EntryType::nothing) there.push_back(name_and_kind(names.prefix_file, prefix));
+    if (there.size() == 2) return Failure{fmt::format("{} and {} exist already", there[0], there[1])};
+    if (there.size() == 1) return Failure{fmt::format("{} exists already; it is left as it is", there[0])};
     return {};
 }
 
-Done write_output_pair(CompanionPlatform& platform, const inspect::OutputNames& names, Bytes phone_book,
-                       Bytes prefix_file) {
-    if (const Done free = outputs_are_free(platform, names); !free) return free;
+std::vector<std::string> leftovers_beside(CompanionPlatform& platform, FolderHandle folder,
+                                          const inspect::OutputNames& names) {
+    const std::string prefix = names.phone_book.substr(0, names.phone_book.size() - names.phone_book_leaf.size());
+    std::vector<std::string> found;
+    for (const std::string* leaf : {&names.phone_book_leaf, &names.prefix_file_leaf}) {
+        for (const std::string& name : platform.leftover_temporaries(folder, *leaf)) found.push_back(prefix + name);
+    }
+    return found;
+}
+
+Done write_output_pair(CompanionPlatform& platform, FolderHandle folder, const inspect::OutputNames& names,
+                       Bytes phone_book, Bytes prefix_file) {
+    if (const Done free = outputs_are_free(platform, folder, names); !free) return free;
     // The prefix file stays this run's until the phone book has its name
     // too: a failure or an interrupt takes both; a kill in between leaves
     // the prefix file alone, which the next run reports.
     struct Output {
         const std::string& name;
+        const std::string& leaf;
         Bytes bytes;
         std::optional<FileHandle> handle;
         bool named = false;
     };
-    std::array<Output, 2> outputs = {
-        {{names.prefix_file, prefix_file, std::nullopt}, {names.phone_book, phone_book, std::nullopt}}};
-    std::optional<std::string> failure;
-    const Output* failed = nullptr;
+    std::array<Output, 2> outputs = {{{names.prefix_file, names.prefix_file_leaf, prefix_file, std::nullopt},
+                                      {names.phone_book, names.phone_book_leaf, phone_book, std::nullopt}}};
+    std::string failure;
+    bool lost_race = false;
     for (Output& output : outputs) {
-        if (failure) break;
-        if (const Done written = write_unnamed(platform, output.name, output.bytes, output.handle); !written) {
-            failure = written.why();
-            failed = &output;
-        }
-    }
-    for (Output& output : outputs) {
-        if (failure) break;
-        output.named = platform.give_name(*output.handle);
-        if (!output.named) {
-            failure = platform.exists(output.name) ? std::string("exists already (another run?)")
-                                                   : "cannot be named" + with_reason(platform);
-            failed = &output;
+        if (const Done written = write_unnamed(platform, folder, output.leaf, output.bytes, output.handle); !written) {
+            failure = output.name + ": " + written.why();
+            break;
         }
     }
     for (Output& output : outputs) {
-        if (output.handle && !platform.close(*output.handle) && !failure && output.named) {
-            failure = "writing failed" + with_reason(platform);
-            failed = &output;
+        if (!failure.empty()) break;
+        switch (platform.give_name(*output.handle)) {
+            case Naming::named:
+                output.named = true;
+                break;
+            case Naming::exists:
+                lost_race = true;
+                failure = output.name + ": another run wrote it meanwhile";
+                break;
+            case Naming::failed:
+                failure = output.name + ": cannot be named" + with_reason(platform);
+                break;
         }
     }
-    if (failure) {
-        for (const Output& output : outputs) {
-            if (output.named) platform.remove_created(output.name);
-        }
-        return Failure{fmt::format("{}: {}; neither {} nor {} is left", failed->name, *failure, names.phone_book,
-                                   names.prefix_file)};
+    if (failure.empty() && !platform.sync_folder(folder)) {
+        failure = names.folder + ": flushing the folder failed" + with_reason(platform);
     }
-    platform.keep_created(names.phone_book);
-    platform.keep_created(names.prefix_file);
+    if (failure.empty()) {
+        for (Output& output : outputs) platform.keep(*output.handle);
+    } else {
+        for (Output& output : outputs) {
+            if (output.named) platform.remove_named(*output.handle);
+        }
+    }
+    // The bytes and the names are on the storage already: a close can lose
+    // nothing of them.
+    for (Output& output : outputs) {
+        if (output.handle) (void)platform.close(*output.handle);
+    }
+    if (lost_race) return Failure{failure + "; this run left neither of its own files"};
+    if (!failure.empty()) {
+        return Failure{fmt::format("{}; neither {} nor {} is left", failure, names.phone_book, names.prefix_file)};
+    }
     return {};
 }
 

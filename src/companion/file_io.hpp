@@ -60,14 +60,38 @@ Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& nam
 // left on device; the file is removed".
 Done write_new_file(CompanionPlatform& platform, const std::string& name, Bytes bytes);
 
-// Whether convert's two outputs can be written: no name is a device's, and
-// no file has either; why not, naming the file that is there.
-Done outputs_are_free(CompanionPlatform& platform, const inspect::OutputNames& names);
+// The folders a batch writes into, each opened at its first use and held to
+// the end, so that every creation, check and removal of the batch in it goes
+// through one handle.
+class Folders {
+public:
+    explicit Folders(CompanionPlatform& platform) : platform_(platform) {}
+    ~Folders();
+    Folders(const Folders&) = delete;
+    Folders& operator=(const Folders&) = delete;
 
-// convert's two outputs: both written whole under no name and flushed to the
-// storage, then given their names, the prefix file first. Why not, as
-// "NAME: what failed", with what is left.
-Done write_output_pair(CompanionPlatform& platform, const inspect::OutputNames& names, Bytes phone_book,
-                       Bytes prefix_file);
+    // The folder's handle, or why it cannot be opened.
+    Result<FolderHandle> open(const std::string& name);
+
+private:
+    CompanionPlatform& platform_;
+    std::vector<std::pair<std::string, FolderHandle>> open_;
+};
+
+// Whether convert's two outputs can be written into `folder`: no name is a
+// device's and nothing stands under either; why not, naming what is there.
+Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const inspect::OutputNames& names);
+
+// The temporaries that other runs left beside the outputs, by their whole
+// names.
+std::vector<std::string> leftovers_beside(CompanionPlatform& platform, FolderHandle folder,
+                                          const inspect::OutputNames& names);
+
+// convert's two outputs: both written whole under no name in `folder` and
+// flushed to the storage, then given their names, the prefix file first,
+// and the folder flushed, so that the names last too. Why not, as "NAME:
+// what failed", with what is left.
+Done write_output_pair(CompanionPlatform& platform, FolderHandle folder, const inspect::OutputNames& names,
+                       Bytes phone_book, Bytes prefix_file);
 
 }  // namespace vantel2lumaro::companion

@@ -39,7 +39,7 @@ void run_show(const ShowCommandOptions& options, Session& session) {
         if (!first) session.sink.text("\n");
         first = false;
         const inspect::Document document =
-            inspect::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding));
+            inspect::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding), options.all);
         session.sink.text(inspect::show_document(
             name, document,
             {options.all, options.glyphs, session.platform.terminal_width(), view_named(options.view)}));

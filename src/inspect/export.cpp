@@ -53,16 +53,21 @@ std::string csv_field(const std::string& text, const CsvOptions& options) {
 
 std::string export_csv(const Document& document, bool all_entries, const CsvOptions& options) {
     std::string out = options.byte_order_mark ? "\xEF\xBB\xBF" : "";
-    const auto row = [&](const Record& record, bool keys) {
-        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+    if (options.header_row) {
+        for (std::size_t i = 0; i < document.keys.size(); ++i) {
             if (i > 0) out += options.delimiter;
-            const std::string value = keys ? std::string(record.fields[i].key) : record.text(record.fields[i].key);
-            out += csv_field(options.raw || keys ? value : escaped_text(value, document.encoding), options);
+            out += csv_field(std::string(document.keys[i]), options);
         }
         out += "\r\n";
-    };
-    if (options.header_row && !document.entries.empty()) row(document.entries.front(), true);
-    for_each_listed(document, all_entries, [&](const Record& record) { row(record, false); });
+    }
+    for_each_listed(document, all_entries, [&](const Record& record) {
+        for (std::size_t i = 0; i < record.fields.size(); ++i) {
+            if (i > 0) out += options.delimiter;
+            const std::string value = record.text(record.fields[i].key);
+            out += csv_field(options.raw ? value : escaped_text(value, document.encoding), options);
+        }
+        out += "\r\n";
+    });
     return out;
 }
 

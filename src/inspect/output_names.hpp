@@ -16,6 +16,11 @@ namespace vantel2lumaro::inspect {
 struct OutputNames {
     std::string phone_book;
     std::string prefix_file;
+    // The folder they go into, as a name that opens it ("books/", "." for
+    // the current folder), and their names in it.
+    std::string folder;
+    std::string phone_book_leaf;
+    std::string prefix_file_leaf;
 };
 
 // Nothing where the input's name gives no pair that keeps together.

@@ -226,7 +226,7 @@ std::string render_preview(const std::string& file_name, std::string_view progra
 std::string preview_conversion(const std::string& file_name, Bytes directory, EntryVersion version,
                                PhoneBookLayout layout, Encoding encoding, bool dos_glyphs) {
     const NamedVariant& named = variant_for(version, layout);
-    const Document document = read_document(directory, directory_kind(version), encoding);
+    const Document document = read_document(directory, directory_kind(version), encoding, false);
     const auto used = static_cast<std::size_t>(std::count(document.used.begin(), document.used.end(), true));
     return render_preview(file_name, named.program, changes_of_conversion(directory, named.variant, encoding), used,
                           dos_glyphs, short_input_of(directory, version), encoding);
@@ -236,7 +236,7 @@ std::string preview_conversion_json(const std::string& file_name, Bytes director
                                     PhoneBookLayout layout, Encoding encoding) {
     using Json = nlohmann::ordered_json;
     const NamedVariant& named = variant_for(version, layout);
-    const Document document = read_document(directory, directory_kind(version), encoding);
+    const Document document = read_document(directory, directory_kind(version), encoding, false);
     const std::vector<Change> changes = changes_of_conversion(directory, named.variant, encoding);
     const auto name_of = [](ChangeKind kind) {
         return std::string(std::find_if(change_kinds.begin(), change_kinds.end(), [&](const ChangeKindInfo& info) {

@@ -167,51 +167,76 @@ Record record_of_book_entry(std::size_t index, const BookEntry& e, Encoding enco
 
 namespace {
 
+using EntryBytes = std::array<Byte, std::max(max_entry_size, max_phone_book_entry_size)>;
+
 // The file's bytes from `offset`, `size` of them, zero past its end.
-std::vector<Byte> zero_padded(Bytes file, std::size_t offset, std::size_t size) {
-    std::vector<Byte> bytes(size);
-    copy_zero_padded(file, offset, bytes);
-    return bytes;
+Bytes zero_padded(Bytes file, std::size_t offset, std::size_t size, EntryBytes& bytes) {
+    const MutableBytes entry = MutableBytes(bytes).first(size);
+    copy_zero_padded(file, offset, entry);
+    return entry;
 }
 
-void read_directory(Document& document, Bytes file, Encoding encoding) {
+void read_directory(Document& document, Bytes file, Encoding encoding, bool all_entries) {
     const EntryVersion version = version_of(document.kind);
-    const std::vector<Byte> header = zero_padded(file, 0, header_size);
-    for (const Text string : decode_header(std::span<const Byte, header_size>(header.data(), header_size))) {
-        document.header.push_back(decode_text(string, encoding));
-    }
+    std::array<Byte, header_size> header{};
+    copy_zero_padded(file, 0, header);
+    for (const Text string : decode_header(header)) document.header.push_back(decode_text(string, encoding));
     const std::size_t size = entry_size(version);
+    EntryBytes storage{};
     for (std::size_t index = 0; index < directory_entry_count; ++index) {
-        const std::vector<Byte> bytes = zero_padded(file, header_size + index * size, size);
+        const Bytes bytes = zero_padded(file, header_size + index * size, size, storage);
         const SourceEntry entry = decode_entry(bytes, version);
-        document.entries.push_back(record_of_directory_entry(index, entry, encoding));
-        document.used.push_back(!entry.name.empty() || !entry.number.empty());
+        const bool used = !entry.name.empty() || !entry.number.empty();
+        document.entries.push_back(used || all_entries ? record_of_directory_entry(index, entry, encoding) : Record{});
+        document.used.push_back(used);
         document.holds_data.push_back(!all_zero(bytes));
     }
+    const EntryBytes zero{};
+    for (const Field& field : record_of_directory_entry(0, decode_entry(zero, version), encoding).fields) {
+        document.keys.push_back(field.key);
+    }
 }
 
-void read_phone_book(Document& document, Bytes file, Encoding encoding) {
-    const PhoneBookLayout layout = layout_of(document.kind);
-    // Every letter that can stand as the default: those the full menu
-    // offers.
-    std::string default_letters;
+// Every letter that can stand as the default: those the full menu offers.
+std::string default_letters() {
+    std::string letters;
     for (const MenuLine& line : menu_lines) {
-        if (can_be_default_protocol(MenuList::full, line.letter)) default_letters += line.letter;
+        if (can_be_default_protocol(MenuList::full, line.letter)) letters += line.letter;
     }
+    return letters;
+}
+
+Record record_of_book_entry_bytes(std::size_t index, Bytes bytes, PhoneBookLayout layout, Encoding encoding) {
+    static const std::string letters = default_letters();
+    Record record = record_of_book_entry(index, read_book_entry(bytes, layout), encoding);
+    std::string unexpected;
+    for (const std::string_view field : fields_no_conversion_writes(bytes, layout, index, letters)) {
+        if (!unexpected.empty()) unexpected += ' ';
+        unexpected += field;
+    }
+    record.fields.push_back({"unexpected", std::move(unexpected)});
+    return record;
+}
+
+void read_phone_book(Document& document, Bytes file, Encoding encoding, bool all_entries) {
+    const PhoneBookLayout layout = layout_of(document.kind);
     const std::size_t size = phone_book_entry_size(layout);
+    EntryBytes storage{};
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
-        const std::vector<Byte> bytes = zero_padded(file, index * size, size);
-        const BookEntry entry = read_book_entry(bytes, layout);
-        document.entries.push_back(record_of_book_entry(index, entry, encoding));
-        std::string unexpected;
-        for (const std::string_view field : fields_no_conversion_writes(bytes, layout, index, default_letters)) {
-            unexpected += (unexpected.empty() ? "" : " ") + std::string(field);
-        }
-        document.entries.back().fields.push_back({"unexpected", unexpected});
-        document.used.push_back(entry.name.length != 0 || entry.number.length != 0);
+        const Bytes bytes = zero_padded(file, index * size, size, storage);
+        // The length bytes alone tell whether the entry is used.
+        const bool used = bytes[layout == PhoneBookLayout::a ? layout_a::name.offset : layout_b::name.offset] != 0 ||
+                          bytes[layout == PhoneBookLayout::a ? layout_a::number.offset : layout_b::number.offset] != 0;
+        document.entries.push_back(used || all_entries ? record_of_book_entry_bytes(index, bytes, layout, encoding)
+                                                       : Record{});
+        document.used.push_back(used);
         // A conversion fills every entry, an empty one too: what an unused
         // one holds is what the converter gave it.
-        document.holds_data.push_back(document.used.back());
+        document.holds_data.push_back(used);
+    }
+    const EntryBytes zero{};
+    for (const Field& field : record_of_book_entry_bytes(0, Bytes(zero).first(size), layout, encoding).fields) {
+        document.keys.push_back(field.key);
     }
 }
 
@@ -225,19 +250,20 @@ void read_prefix_lines(Document& document, Bytes file, Encoding encoding) {
         document.used.push_back(true);
         document.holds_data.push_back(true);
     }
+    document.keys = {"position", "text"};
 }
 
 }  // namespace
 
-Document read_document(Bytes file, FileKind kind, Encoding encoding) {
+Document read_document(Bytes file, FileKind kind, Encoding encoding, bool all_entries) {
     Document document;
     document.kind = kind;
     document.file_size = file.size();
     document.encoding = encoding;
     if (is_directory(kind)) {
-        read_directory(document, file, encoding);
+        read_directory(document, file, encoding, all_entries);
     } else if (is_phone_book(kind)) {
-        read_phone_book(document, file, encoding);
+        read_phone_book(document, file, encoding, all_entries);
     } else {
         read_prefix_lines(document, file, encoding);
     }

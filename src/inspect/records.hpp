@@ -45,7 +45,10 @@ struct Document {
     // The ten header strings of a directory; nothing for the other kinds.
     std::vector<std::string> header;
     // Directories and phone books: all 200 entries; a prefix file: its lines.
+    // An unused entry's record is empty unless all entries were asked for.
     std::vector<Record> entries;
+    // The keys of every record of the kind, in order.
+    std::vector<std::string_view> keys;
     // Whether each entry is used: it has a name or a number.
     std::vector<bool> used;
     // Whether each entry of a directory holds any byte that is not zero,
@@ -57,8 +60,9 @@ struct Document {
 
 // A file shorter than its kind's full size reads as the converters read a
 // short directory: the missing bytes are zero, so the entries it lacks are
-// empty ones.
-Document read_document(Bytes file, FileKind kind, Encoding encoding);
+// empty ones. The records of unused entries (no name, no number: most of a
+// directory) are made only where `all_entries` asks for them.
+Document read_document(Bytes file, FileKind kind, Encoding encoding, bool all_entries = true);
 
 // One directory entry's fields, and one phone-book entry's; `index` counts
 // from 0.

@@ -10,6 +10,7 @@ namespace vantel2lumaro {
 
 class SystemCompanionPlatform final : public companion::CompanionPlatform, public SystemPlatform {
 public:
+    bool write_block(FileHandle file, Bytes bytes) override;
     bool close(FileHandle file) override;
 
     std::optional<std::size_t> terminal_width() const override;
@@ -18,12 +19,20 @@ public:
     std::string_view text_line_end() const override;
     const char* error_reason() const override;
 
-    void keep_created(const FileName& name) override;
     bool is_folder(const FileName& name) override;
     bool names_a_device(const FileName& name) const override;
     bool same_name(std::string_view a, std::string_view b) const override;
-    std::optional<FileHandle> create_unnamed(const FileName& name) override;
-    bool give_name(FileHandle file) override;
+    void keep(FileHandle file) override;
+
+    std::optional<companion::FolderHandle> open_folder(const FileName& name) override;
+    void close_folder(companion::FolderHandle folder) override;
+    bool still_names(companion::FolderHandle folder, const FileName& name) override;
+    companion::EntryType entry_in(companion::FolderHandle folder, std::string_view leaf) override;
+    std::vector<std::string> leftover_temporaries(companion::FolderHandle folder, std::string_view leaf) override;
+    std::optional<FileHandle> create_unnamed(companion::FolderHandle folder, std::string_view leaf) override;
+    companion::Naming give_name(FileHandle file) override;
+    bool remove_named(FileHandle file) override;
+    bool sync_folder(companion::FolderHandle folder) override;
 };
 
 // What a write to a standard stream came to, in the companion's terms.

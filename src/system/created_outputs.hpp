@@ -19,10 +19,15 @@ namespace vantel2lumaro {
 // between the creation and the moment the slot counts; a slot counts from
 // the moment the file exists until it is deleted or kept.
 struct CreatedOutput {
+    // The name: in `folder` where the output was made through a folder's
+    // handle (POSIX), else the whole name.
     PathText name;
+    int folder = no_folder;
     FileIdentity identity;
     FileHandle handle = -1;  // while open; Windows must close it to delete it
     volatile std::sig_atomic_t active = 0;
+
+    static constexpr int no_folder = -1;
 };
 
 class CreatedOutputs {
@@ -63,11 +68,12 @@ private:
 // held; on Windows the console's control handler, under the outputs' lock.
 extern CreatedOutputs created_outputs;
 
-// A file of create_unnamed until it has its name: the name it is made for,
-// and whether it has a temporary one meanwhile, where the file system holds
-// no file without a name.
+// A file of create_unnamed until it has its name: the folder and the name it
+// is made for, and whether it has a temporary one meanwhile, where the file
+// system holds no file without a name.
 struct UnnamedOutput {
     FileHandle handle = -1;
+    int folder = CreatedOutput::no_folder;
     PathText final_name;
     bool has_temporary_name = false;
 };
@@ -86,16 +92,30 @@ private:
     std::array<UnnamedOutput, CreatedOutputs::slot_count> slots_;
 };
 
-// The temporary names beside a final name, tried in turn: "NAME.part0" to
-// "NAME.part99". False where the name would not fit.
+// The temporary names beside a final name, which say whose and what they
+// are: "NAME.vantel2lumaro-PID-N.part", N tried from 0 up. False where the
+// name would not fit.
+inline constexpr std::string_view temporary_mark = ".vantel2lumaro-";
+inline constexpr std::string_view temporary_end = ".part";
 inline constexpr unsigned temporary_name_attempts = 100;
-inline bool temporary_name(std::string_view final_name, unsigned attempt, PathText& temporary) {
-    std::array<char, 16> suffix{};
-    const int length = std::snprintf(suffix.data(), suffix.size(), ".part%u", attempt);
-    std::string_view pieces[] = {final_name, std::string_view(suffix.data(), static_cast<std::size_t>(length))};
+
+inline bool temporary_name(std::string_view final_name, unsigned long process, unsigned attempt, PathText& temporary) {
+    std::array<char, 48> number{};
+    const int length = std::snprintf(number.data(), number.size(), "%lu-%u", process, attempt);
     FileName name;
-    for (const std::string_view piece : pieces) name.append(piece);
+    name.append(final_name);
+    name.append(temporary_mark);
+    name.append(std::string_view(number.data(), static_cast<std::size_t>(length)));
+    name.append(temporary_end);
     return temporary.assign(name);
+}
+
+// Whether `name` is one of the temporary names beside `final_name`, of any
+// process.
+inline bool is_temporary_of(std::string_view name, std::string_view final_name) {
+    return name.size() > final_name.size() + temporary_mark.size() + temporary_end.size() &&
+           name.starts_with(final_name) && name.substr(final_name.size()).starts_with(temporary_mark) &&
+           name.ends_with(temporary_end);
 }
 
 }  // namespace vantel2lumaro

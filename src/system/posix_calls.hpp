@@ -3,6 +3,7 @@
 // (posix_companion_platform.cpp).
 #pragma once
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -51,17 +52,24 @@ private:
     sigset_t previous_{};
 };
 
-// Deletes the file `name` if it is still the one with `identity`. Only
-// async-signal-safe calls: it also runs in the signal handler.
-inline bool unlink_if_same(const char* name, const FileIdentity& identity) {
+// The folder an output's name is relative to: the one it was made in, or
+// the current one for a whole name.
+inline int folder_of(int folder) {
+    return folder == CreatedOutput::no_folder ? AT_FDCWD : folder;
+}
+
+// Deletes the file `name` (in `folder`) if it is still the one with
+// `identity`. Only async-signal-safe calls: it also runs in the signal
+// handler.
+inline bool unlink_if_same(int folder, const char* name, const FileIdentity& identity) {
     struct stat status {};
-    if (::lstat(name, &status) != 0) {
+    if (::fstatat(folder_of(folder), name, &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return errno == ENOENT || errno == ENOTDIR;  // gone already
     }
     if (!(identity_of(status) == identity)) {
         return true;  // another file has the name now: not ours to delete
     }
-    return ::unlink(name) == 0 || errno == ENOENT;
+    return ::unlinkat(folder_of(folder), name, 0) == 0 || errno == ENOENT;
 }
 
 // Which standard streams were closed at start: the companion, whose

@@ -202,6 +202,7 @@ std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
         return std::nullopt;
     }
     slot->identity = identity_of(status);
+    slot->folder = CreatedOutput::no_folder;
     slot->handle = fd;
     slot->active = 1;
     return fd;
@@ -277,7 +278,7 @@ bool SystemPlatform::remove_created(const FileName& name) {
     if (output == nullptr) {
         return true;
     }
-    const bool removed = unlink_if_same(output->name.c_str(), output->identity);
+    const bool removed = unlink_if_same(output->folder, output->name.c_str(), output->identity);
     if (!removed) last_error_ = errno;
     // Only once the file is gone: an interrupt in between finds no file, or
     // another one, and leaves it alone.
@@ -288,7 +289,7 @@ bool SystemPlatform::remove_created(const FileName& name) {
 void delete_created_outputs() {
     for (const CreatedOutput& output : created_outputs.slots()) {
         if (output.active != 0) {
-            unlink_if_same(output.name.c_str(), output.identity);
+            unlink_if_same(output.folder, output.name.c_str(), output.identity);
         }
     }
 }

@@ -578,6 +578,7 @@ TEST(CompanionEntry, OutputNamesKeepTogether) {
     for (const NameCase& c : cases) {
         SCOPED_TRACE(c.input + " into " + c.folder);
         FakePlatform platform = workspace();
+        platform.add_directory("sub");
         platform.add_file(c.input, directory_20);
         platform.add_directory("books/");
         std::vector<std::string> arguments = {"convert", "--layout", "a", "--protocol", "x"};
@@ -680,45 +681,160 @@ TEST(CompanionEntry, JsonListsEveryFileAndSaysNullForNothing) {
         << preview.platform.standard_output;
 }
 
+// Whether `name` is a temporary name beside an output.
+bool is_temporary(const std::string& name) {
+    return name.find(".vantel2lumaro-") != std::string::npos && name.ends_with(".part");
+}
+
 // A batch killed outright (SIGKILL, a power cut) at any call leaves every
-// output under its final name complete or absent, never a part of one; a
-// prefix file left alone is told by the next run, which converts the rest.
+// output under its final name complete or absent, never a part of one, on a
+// file system with files of no name, on one with hard links only, and on
+// one with neither (FAT): there a kill may leave a temporary, which the next
+// run names and leaves alone. A prefix file left alone is told by the next
+// run, which converts the rest.
 TEST(CompanionEntry, AKilledBatchLeavesNoPartOfAFile) {
     const std::vector<std::string> arguments = {"convert", "--layout", "a",      "--protocol", "x",
                                                 "-o",      "books",    "in.dir", "old.dir",    "third.dir"};
-    FakePlatform start = workspace();
-    start.add_file("third.dir", directory_20);
-    const Result dry = run(arguments, start);
+    struct FileSystem {
+        std::string title;
+        bool unnamed_files;
+        bool hard_links;
+    };
+    for (const FileSystem& system : {FileSystem{"files of no name", true, true},
+                                     FileSystem{"hard links only", false, true}, FileSystem{"neither", false, false}}) {
+        SCOPED_TRACE(system.title);
+        FakePlatform start = workspace();
+        start.add_file("third.dir", directory_20);
+        start.unnamed_files = system.unnamed_files;
+        start.hard_links = system.hard_links;
+        const Result dry = run(arguments, start);
+        ASSERT_EQ(dry.status, exit_success) << dry.platform.standard_error;
+        EXPECT_EQ(dry.platform.files.size(), start.files.size() + 6) << "no temporary is left";
+        std::size_t kills = 0;
+        for (std::size_t index = 0; index < dry.platform.calls.size(); ++index) {
+            SCOPED_TRACE("killed at call " + std::to_string(index) + ": " + dry.platform.calls[index].name);
+            FakePlatform platform = start;
+            platform.kill_at = index;
+            const std::vector<std::string_view> views(arguments.begin(), arguments.end());
+            try {
+                (void)companion_main(test::OwnedCommandLine("vantel2lumaro", views), platform);
+                continue;  // a call after the last output: nothing to kill
+            } catch (const test::Killed&) {
+                ++kills;
+            }
+            bool temporary_left = false;
+            for (const auto& [name, node] : platform.files) {
+                if (is_temporary(name)) {
+                    temporary_left = true;
+                    continue;
+                }
+                ASSERT_EQ(dry.platform.files.count(name), 1u) << name;
+                EXPECT_TRUE(node == dry.platform.files.at(name)) << name << " is a part of a file";
+            }
+            EXPECT_FALSE(temporary_left && system.unnamed_files);
+            // The next run, on what is left.
+            FakePlatform after = start;
+            after.files = platform.files;
+            const Result next = run(arguments, after);
+            for (const std::string input : {"in", "old", "third"}) {
+                const bool book = next.platform.files.count("books/" + input + ".fon") == 1;
+                const bool prefix = next.platform.files.count("books/" + input + ".pre") == 1;
+                EXPECT_TRUE(book == prefix || next.platform.standard_error.find(
+                                                  input + ".pre exists without its phone book") != std::string::npos)
+                    << input;
+            }
+            for (const auto& [name, node] : platform.files) {
+                if (!is_temporary(name)) continue;
+                EXPECT_NE(next.platform.standard_error.find(name + " is a temporary that another run left"),
+                          std::string::npos)
+                    << name << " is not told";
+                EXPECT_EQ(next.platform.files.count(name), 1u) << name << " is not this run's to remove";
+            }
+        }
+        EXPECT_GT(kills, 20u);
+    }
+}
+
+// A folder moved away and another put in its place, at any call of a batch,
+// takes nothing of the batch: every output goes into the folder named when
+// the run began, wherever it is now, and the report says so.
+TEST(CompanionEntry, AFolderReplacedAtAnyCallGetsNothing) {
+    const std::vector<std::string> arguments = {"convert", "--layout", "a",      "--protocol", "x",
+                                                "-o",      "books",    "in.dir", "old.dir"};
+    const Result dry = run(arguments);
     ASSERT_EQ(dry.status, exit_success);
-    std::size_t kills = 0;
     for (std::size_t index = 0; index < dry.platform.calls.size(); ++index) {
-        SCOPED_TRACE("killed at call " + std::to_string(index) + ": " + dry.platform.calls[index].name);
-        FakePlatform platform = start;
-        platform.kill_at = index;
-        const std::vector<std::string_view> views(arguments.begin(), arguments.end());
-        try {
-            (void)companion_main(test::OwnedCommandLine("vantel2lumaro", views), platform);
-            continue;  // a call after the last output: nothing to kill
-        } catch (const test::Killed&) {
-            ++kills;
+        SCOPED_TRACE("moved at call " + std::to_string(index) + ": " + dry.platform.calls[index].name);
+        FakePlatform platform = workspace();
+        platform.act_at = index;
+        platform.act = [](FakePlatform& p) {
+            p.move_folder("books", "books.moved");
+            p.add_directory("books");
+        };
+        const Result r = run(arguments, std::move(platform));
+        // Moved before the batch opens it, "books" is the new folder from the
+        // start.
+        const bool moved_before_the_batch =
+            std::none_of(dry.platform.calls.begin(), dry.platform.calls.begin() + static_cast<std::ptrdiff_t>(index),
+                         [](const test::Call& call) { return call.kind == CallKind::open_folder; });
+        if (moved_before_the_batch) continue;
+        for (const auto& [name, node] : r.platform.files) {
+            EXPECT_FALSE(name.rfind("books/", 0) == 0) << name << " went into the folder put in its place";
         }
-        for (const auto& [name, node] : platform.files) {
-            ASSERT_EQ(dry.platform.files.count(name), 1u) << name;
-            EXPECT_TRUE(node == dry.platform.files.at(name)) << name << " is a part of a file";
-        }
-        // The next run, on what is left.
-        FakePlatform after = start;
-        after.files = platform.files;
-        const Result next = run(arguments, after);
-        for (const std::string input : {"in", "old", "third"}) {
-            const bool book = next.platform.files.count("books/" + input + ".fon") == 1;
-            const bool prefix = next.platform.files.count("books/" + input + ".pre") == 1;
-            EXPECT_TRUE(book == prefix || next.platform.standard_error.find(
-                                              input + ".pre exists without its phone book") != std::string::npos)
-                << input;
+        EXPECT_EQ(r.platform.files.count("books.moved/in.fon") + r.platform.files.count("books.moved/old.fon"),
+                  r.status == exit_success
+                      ? 2u
+                      : r.platform.files.count("books.moved/in.fon") + r.platform.files.count("books.moved/old.fon"));
+        const auto last_flush = std::find_if(dry.platform.calls.rbegin(), dry.platform.calls.rend(),
+                                             [](const test::Call& call) { return call.kind == CallKind::sync_folder; });
+        const bool moved_before_the_last_pair_was_done =
+            index <= static_cast<std::size_t>(dry.platform.calls.rend() - last_flush - 1);
+        if (r.platform.files.count("books.moved/old.fon") == 1 && moved_before_the_last_pair_was_done) {
+            EXPECT_NE(r.platform.standard_output.find(
+                          "old.dir: wrote books/old.fon and books/old.pre in the folder that books/ named when the "
+                          "run began; that name now names another"),
+                      std::string::npos)
+                << r.platform.standard_output;
         }
     }
-    EXPECT_GT(kills, 20u);
+}
+
+// A name taken between the plan and the naming is another run's: nothing of
+// it is touched, and the message says so.
+TEST(CompanionEntry, ALostRaceSaysAnotherRunWroteTheFiles) {
+    const std::vector<std::string> arguments = {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "in.dir"};
+    const Result dry = run(arguments);
+    const auto naming = std::find_if(dry.platform.calls.begin(), dry.platform.calls.end(),
+                                     [](const test::Call& call) { return call.kind == CallKind::give_name; });
+    ASSERT_NE(naming, dry.platform.calls.end());
+    FakePlatform platform = workspace();
+    platform.act_at = static_cast<std::size_t>(naming - dry.platform.calls.begin());
+    platform.act = [](FakePlatform& p) {
+        p.add_file("books/in.pre", test::to_bytes("the other run's"));
+        p.add_file("books/in.fon", test::to_bytes("the other run's"));
+    };
+    const Result r = run(arguments, std::move(platform));
+    EXPECT_EQ(r.status, exit_failure);
+    EXPECT_EQ(r.platform.standard_error,
+              "vantel2lumaro: in.dir: not converted: books/in.pre: another run wrote it meanwhile; this run left "
+              "neither of its own files\n");
+    EXPECT_EQ(text_of(r.platform.files.at("books/in.pre").bytes), "the other run's");
+    EXPECT_EQ(text_of(r.platform.files.at("books/in.fon").bytes), "the other run's");
+}
+
+// The names are flushed to the storage (the folder's own entries) after
+// both outputs have them and before the directory is reported done.
+TEST(CompanionEntry, TheFolderIsFlushedBeforeTheDirectoryIsDone) {
+    const Result r = run({"convert", "--layout", "a", "--protocol", "x", "-o", "books", "in.dir"});
+    std::vector<CallKind> kinds;
+    for (const test::Call& call : r.platform.calls) {
+        if (call.kind == CallKind::give_name || call.kind == CallKind::sync_folder ||
+            call.kind == CallKind::standard_output) {
+            kinds.push_back(call.kind);
+        }
+    }
+    EXPECT_EQ(kinds, (std::vector<CallKind>{CallKind::give_name, CallKind::give_name, CallKind::sync_folder,
+                                            CallKind::standard_output, CallKind::standard_output}));
 }
 
 // Where text lines end in CR LF (Windows), the companion's text does too,

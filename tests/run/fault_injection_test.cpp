@@ -151,6 +151,10 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
         case CallKind::standard_error:
         case CallKind::create_unnamed:
         case CallKind::give_name:
+        case CallKind::open_folder:
+        case CallKind::entry_in:
+        case CallKind::sync_folder:
+        case CallKind::remove_named:
             break;  // the companion's calls: a converter never makes them
     }
     return {};

@@ -6,6 +6,7 @@ namespace vantel2lumaro::test {
 
 bool FakePlatform::record(CallKind kind, const std::string& name) {
     calls.push_back({kind, name});
+    if (act_at && *act_at == calls.size() - 1 && act) act(*this);
     if (kill_at && *kill_at == calls.size() - 1) throw Killed{};
     if (interrupt_at && *interrupt_at == calls.size() - 1) {
         for (const auto& [created, identity] : created_) {
@@ -55,28 +56,6 @@ StreamWrite FakePlatform::write_standard_error(std::string_view bytes) {
     if (record(CallKind::standard_error, std::string(bytes))) return StreamWrite::failed;
     standard_error += bytes;
     return StreamWrite::written;
-}
-
-std::optional<FileHandle> FakePlatform::create_unnamed(const FileName& file_name) {
-    const std::string name = file_name.str();
-    if (record(CallKind::create_unnamed, name)) return std::nullopt;
-    handles_[next_handle_] = Handle{name, 0, true, {}};
-    return next_handle_++;
-}
-
-bool FakePlatform::give_name(FileHandle file) {
-    Handle& handle = handles_.at(file);
-    if (record(CallKind::give_name, handle.name)) return false;
-    if (files.count(handle.name) > 0) {
-        reason_ = "File exists";
-        return false;
-    }
-    files[handle.name] = Node{std::move(handle.pending), false};
-    identities_[handle.name] = next_identity_;
-    created_[handle.name] = next_identity_++;
-    handle.unnamed = false;
-    handle.pending.clear();
-    return true;
 }
 
 bool FakePlatform::is_folder(const FileName& file_name) {
@@ -154,7 +133,7 @@ bool FakePlatform::write_block(FileHandle file, Bytes bytes) {
     if (record(CallKind::write, handle.name)) {
         return false;
     }
-    if (handle.unnamed) {
+    if (handle.unnamed && !handle.temporary) {
         handle.pending.insert(handle.pending.end(), bytes.begin(), bytes.end());
         return true;
     }
@@ -168,9 +147,180 @@ bool FakePlatform::sync(FileHandle file) {
 }
 
 bool FakePlatform::close(FileHandle file) {
-    const std::string name = handles_.at(file).name;
+    const Handle handle = handles_.at(file);
     handles_.erase(file);
-    return !record(CallKind::close, name);
+    // A file that never got its name goes: one without a name by itself, a
+    // temporary name as the system's close deletes it.
+    if (handle.unnamed && handle.temporary && still_ours(handle.name)) {
+        files.erase(handle.name);
+        identities_.erase(handle.name);
+        created_.erase(handle.name);
+    }
+    return !record(CallKind::close, handle.name);
+}
+
+void FakePlatform::keep(FileHandle file) {
+    created_.erase(handles_.at(file).name);
+}
+
+namespace {
+
+// A folder's name as a key of `files`: no separator at its end, and "" for
+// the current folder.
+std::string folder_key(std::string name) {
+    while (!name.empty() && name.back() == '/') name.pop_back();
+    return name == "." ? std::string() : name;
+}
+
+constexpr std::string_view temporary_mark = ".vantel2lumaro-";
+constexpr std::string_view temporary_end = ".part";
+
+}  // namespace
+
+void FakePlatform::move_folder(const std::string& from, const std::string& to) {
+    const auto moved = [&](const std::string& name) -> std::optional<std::string> {
+        if (name == from) return to;
+        if (name.rfind(from + "/", 0) == 0) return to + name.substr(from.size());
+        return std::nullopt;
+    };
+    for (auto* map : {&identities_, &created_}) {
+        std::map<std::string, std::uint64_t> renamed;
+        for (const auto& [name, identity] : *map) renamed[moved(name).value_or(name)] = identity;
+        *map = std::move(renamed);
+    }
+    std::map<std::string, Node> renamed;
+    for (auto& [name, node] : files) renamed[moved(name).value_or(name)] = std::move(node);
+    files = std::move(renamed);
+    for (auto& [handle, open] : handles_) open.name = moved(open.name).value_or(open.name);
+}
+
+std::string FakePlatform::folder_name(std::uint64_t identity) const {
+    if (identity == 0) return "";
+    for (const auto& [name, id] : identities_) {
+        const auto file = files.find(name);
+        if (id == identity && file != files.end() && file->second.is_directory) return name;
+    }
+    return "(a folder that is gone)";
+}
+
+std::string FakePlatform::in_folder(std::uint64_t identity, std::string_view leaf) const {
+    const std::string folder = folder_name(identity);
+    return folder.empty() ? std::string(leaf) : folder + "/" + std::string(leaf);
+}
+
+std::optional<companion::FolderHandle> FakePlatform::open_folder(const FileName& folder_name_given) {
+    const std::string name = folder_key(folder_name_given.str());
+    if (record(CallKind::open_folder, name)) return std::nullopt;
+    std::uint64_t identity = 0;
+    if (!name.empty()) {
+        const auto file = files.find(name);
+        if (file == files.end() || !file->second.is_directory) {
+            reason_ = file == files.end() ? "No such file or directory" : "Not a directory";
+            return std::nullopt;
+        }
+        identity = identities_.at(name);
+    }
+    folders_[next_handle_] = identity;
+    return next_handle_++;
+}
+
+bool FakePlatform::still_names(companion::FolderHandle folder, const FileName& name) {
+    const std::string key = folder_key(name.str());
+    const std::uint64_t identity = folders_.at(folder);
+    if (key.empty()) return identity == 0;
+    const auto named = identities_.find(key);
+    return named != identities_.end() && named->second == identity && files.count(key) > 0;
+}
+
+// The folder methods name the file for the record first; what acts at the
+// call may move the folder, so the name is looked up again after it.
+companion::EntryType FakePlatform::entry_in(companion::FolderHandle folder, std::string_view leaf) {
+    // A test that fails sees nothing there.
+    if (record(CallKind::entry_in, in_folder(folders_.at(folder), leaf))) return companion::EntryType::nothing;
+    const std::string name = in_folder(folders_.at(folder), leaf);
+    const auto file = files.find(name);
+    if (file == files.end()) return companion::EntryType::nothing;
+    return file->second.is_directory ? companion::EntryType::folder : companion::EntryType::file;
+}
+
+std::vector<std::string> FakePlatform::leftover_temporaries(companion::FolderHandle folder, std::string_view leaf) {
+    const std::string start = in_folder(folders_.at(folder), std::string(leaf) + std::string(temporary_mark));
+    const std::string folder_part = start.substr(0, start.size() - leaf.size() - temporary_mark.size());
+    std::vector<std::string> names;
+    for (const auto& [name, node] : files) {
+        if (name.rfind(start, 0) == 0 && name.ends_with(temporary_end))
+            names.push_back(name.substr(folder_part.size()));
+    }
+    return names;
+}
+
+std::optional<FileHandle> FakePlatform::create_unnamed(companion::FolderHandle folder, std::string_view leaf) {
+    const std::uint64_t identity = folders_.at(folder);
+    if (record(CallKind::create_unnamed, in_folder(identity, leaf))) return std::nullopt;
+    const std::string name = in_folder(identity, leaf);
+    Handle handle{name, 0, true, identity, std::string(leaf), false, {}};
+    if (!unnamed_files) {
+        // A temporary name beside it, a free one of this process's.
+        for (unsigned attempt = 0;; ++attempt) {
+            const std::string temporary =
+                name + std::string(temporary_mark) + "7-" + std::to_string(attempt) + std::string(temporary_end);
+            if (files.count(temporary) > 0) continue;
+            files[temporary] = Node{};
+            identities_[temporary] = next_identity_;
+            created_[temporary] = next_identity_++;
+            handle.name = temporary;
+            handle.temporary = true;
+            break;
+        }
+    }
+    handles_[next_handle_] = handle;
+    return next_handle_++;
+}
+
+companion::Naming FakePlatform::give_name(FileHandle file) {
+    if (record(CallKind::give_name, in_folder(handles_.at(file).folder, handles_.at(file).leaf))) {
+        return companion::Naming::failed;
+    }
+    Handle& handle = handles_.at(file);
+    const std::string name = in_folder(handle.folder, handle.leaf);
+    if (files.count(name) > 0) {
+        reason_ = "File exists";
+        return companion::Naming::exists;
+    }
+    if (handle.temporary) {
+        // A link and the removal of the temporary name, or a rename that
+        // never replaces: the same file under its final name either way.
+        files[name] = std::move(files.at(handle.name));
+        identities_[name] = identities_.at(handle.name);
+        created_[name] = identities_.at(handle.name);
+        files.erase(handle.name);
+        identities_.erase(handle.name);
+        created_.erase(handle.name);
+    } else {
+        files[name] = Node{std::move(handle.pending), false};
+        identities_[name] = next_identity_;
+        created_[name] = next_identity_++;
+    }
+    handle.name = name;
+    handle.unnamed = false;
+    handle.temporary = false;
+    handle.pending.clear();
+    return companion::Naming::named;
+}
+
+bool FakePlatform::remove_named(FileHandle file) {
+    if (record(CallKind::remove_named, handles_.at(file).name)) return false;
+    const std::string name = handles_.at(file).name;
+    if (still_ours(name)) {
+        files.erase(name);
+        identities_.erase(name);
+    }
+    created_.erase(name);
+    return true;
+}
+
+bool FakePlatform::sync_folder(companion::FolderHandle folder) {
+    return !record(CallKind::sync_folder, folder_name(folders_.at(folder)));
 }
 
 bool FakePlatform::remove_created(const FileName& file_name) {

@@ -34,6 +34,10 @@ enum class CallKind {
     standard_error,
     create_unnamed,
     give_name,
+    open_folder,
+    entry_in,
+    sync_folder,
+    remove_named,
 };
 
 // Thrown by the call at which a test delivers an interrupt, after the fake
@@ -91,13 +95,27 @@ public:
     // Runs before every read of console input, as another program might
     // act while the run waits at the menu.
     std::function<void(FakePlatform&)> while_waiting;
+    // Runs at the call of that index in `calls`, before it is made, as
+    // another program might act meanwhile (move a folder, plant a file).
+    std::optional<std::size_t> act_at;
+    std::function<void(FakePlatform&)> act;
+
+    // What the file system can do, as the one a batch writes into: hold a
+    // file without a name (Linux's O_TMPFILE), and give a file a second name
+    // (a hard link). Without them, a file is written under a temporary name
+    // and renamed without replacing (FAT, exFAT).
+    bool unnamed_files = true;
+    bool hard_links = true;
 
     // A file that is not this run's, made now under `name` (a file of that
     // name is replaced, as when the user removes ours and another program
     // makes a new one).
     void add_file(const std::string& name, ByteVector bytes);
     void add_directory(const std::string& name);
+    // Renames a folder and everything in it, as `mv` would.
+    void move_folder(const std::string& from, const std::string& to);
     bool has_open_files() const { return !handles_.empty(); }
+    bool has_open_folders() const { return !folders_.empty(); }
 
     void write(std::string_view message) override;
     void flush() override {}
@@ -112,7 +130,7 @@ public:
     bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
     bool remove_created(const FileName& name) override;
-    void keep_created(const FileName& name) override { created_.erase(name.str()); }
+    void keep(FileHandle file) override;
     std::optional<std::size_t> terminal_width() const override { return width; }
     StreamWrite write_standard_output(std::string_view bytes) override;
     StreamWrite write_standard_error(std::string_view bytes) override;
@@ -121,8 +139,16 @@ public:
     // How text lines end, as on the system it plays.
     std::string line_end = "\n";
     bool is_folder(const FileName& name) override;
-    std::optional<FileHandle> create_unnamed(const FileName& name) override;
-    bool give_name(FileHandle file) override;
+
+    std::optional<companion::FolderHandle> open_folder(const FileName& name) override;
+    void close_folder(companion::FolderHandle folder) override { folders_.erase(folder); }
+    bool still_names(companion::FolderHandle folder, const FileName& name) override;
+    companion::EntryType entry_in(companion::FolderHandle folder, std::string_view leaf) override;
+    std::vector<std::string> leftover_temporaries(companion::FolderHandle folder, std::string_view leaf) override;
+    std::optional<FileHandle> create_unnamed(companion::FolderHandle folder, std::string_view leaf) override;
+    companion::Naming give_name(FileHandle file) override;
+    bool remove_named(FileHandle file) override;
+    bool sync_folder(companion::FolderHandle folder) override;
 
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
@@ -141,11 +167,20 @@ private:
     struct Handle {
         std::string name;
         std::size_t position = 0;
-        // A file of create_unnamed before give_name: its bytes, and the name
-        // it is made for.
+        // A file of create_unnamed before give_name: the folder and the name
+        // it is made for, and its bytes while it has no name; or its
+        // temporary name, where the file system holds no file without one.
         bool unnamed = false;
+        std::uint64_t folder = 0;
+        std::string leaf = {};
+        bool temporary = false;
         ByteVector pending = {};
     };
+
+    // The name of the folder with that identity now ("" for the current
+    // folder, which never moves), and the name of a leaf in it.
+    std::string folder_name(std::uint64_t identity) const;
+    std::string in_folder(std::uint64_t identity, std::string_view leaf) const;
 
     // Records the call and tells whether it is the one to fail; throws
     // Interrupted when it is the one to interrupt.
@@ -157,6 +192,8 @@ private:
     // created.
     std::map<std::string, std::uint64_t> identities_;
     std::map<std::string, std::uint64_t> created_;
+    // The open folders, by the identity of the folder each was opened on.
+    std::map<companion::FolderHandle, std::uint64_t> folders_;
     std::uint64_t next_identity_ = 1;
     FileHandle next_handle_ = 3;
     std::size_t input_position_ = 0;

@@ -59,21 +59,41 @@ inline bool writes_data(const std::vector<std::string>& arguments) {
            std::find(arguments.begin(), arguments.end(), "--json") != arguments.end();
 }
 
-// "" when nothing in `text` can act on a terminal; else what and where:
-// a C0 control but the line ends (LF, CR before a line end, a terminal's CR
-// CR LF) and TAB, DEL, a C1 control, a bidi override, a byte of no UTF-8.
+// "" when nothing in `text` can act on a terminal; else what and where: a
+// C0 control but the line ends (LF, CR before a line end, a terminal's CR CR
+// LF) and TAB, DEL, a C1 control, a bidirectional control, or bytes that are
+// no UTF-8 (a stray or missing continuation byte, an overlong form, a
+// surrogate, a code point past U+10FFFF). Decoded here on its own, apart
+// from the program's decoder.
 inline std::string raw_for_a_terminal(std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        const bool line_end = c == '\n' || c == '\t' ||
-                              (c == '\r' && i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'));
-        const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
-        const std::string at = " at " + std::to_string(i);
-        if (c < 0x20 && !line_end) return "byte " + std::to_string(c) + at;
-        if (c == 0x7F) return "DEL" + at;
-        if (c == 0xC2 && (next & 0xE0) == 0x80) return "a C1 control" + at;
-        if (text.compare(i, 3, "\xe2\x80\xae") == 0) return "a bidi override" + at;
-        if (c >= 0xF5 || c == 0xC0 || c == 0xC1) return "no UTF-8" + at;
+    const auto at = [](std::string what, std::size_t i) { return what + " at " + std::to_string(i); };
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    for (std::size_t i = 0; i < text.size();) {
+        const unsigned char c = byte(i);
+        if (c < 0x80) {
+            const bool line_end = c == '\n' || c == '\t' ||
+                                  (c == '\r' && i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r'));
+            if (c < 0x20 && !line_end) return at("byte " + std::to_string(c), i);
+            if (c == 0x7F) return at("DEL", i);
+            ++i;
+            continue;
+        }
+        const std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+        if (length == 0 || i + length > text.size()) return at("no UTF-8", i);
+        char32_t point = c & (0x7Fu >> length);
+        for (std::size_t k = 1; k < length; ++k) {
+            if ((byte(i + k) & 0xC0) != 0x80) return at("no UTF-8", i);
+            point = (point << 6) | (byte(i + k) & 0x3F);
+        }
+        const char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (point < smallest[length] || point > 0x10FFFF || (point >= 0xD800 && point <= 0xDFFF)) {
+            return at("no UTF-8", i);
+        }
+        if (point <= 0x9F) return at("a C1 control", i);
+        const bool bidi = point == 0x061C || point == 0x200E || point == 0x200F ||
+                          (point >= 0x202A && point <= 0x202E) || (point >= 0x2066 && point <= 0x2069);
+        if (bidi) return at("a bidirectional control", i);
+        i += length;
     }
     return "";
 }

@@ -30,13 +30,19 @@ TEST(CreatedOutputs, TheFirstFreeSlotAndTheOutputsByNameAndHandle) {
     EXPECT_EQ(outputs.open_as(5), nullptr);
 }
 
+// A temporary name says whose and what it is, and is told apart from the
+// final name and from another output's temporaries.
 TEST(CreatedOutputs, TemporaryNamesBesideTheFinalOne) {
     PathText name;
-    ASSERT_TRUE(temporary_name("books/a.fon", 0, name));
-    EXPECT_EQ(name.view(), "books/a.fon.part0");
-    ASSERT_TRUE(temporary_name("books/a.fon", temporary_name_attempts - 1, name));
-    EXPECT_EQ(name.view(), "books/a.fon.part99");
-    EXPECT_FALSE(temporary_name(std::string(max_path_bytes, 'x'), 0, name));
+    ASSERT_TRUE(temporary_name("books/a.fon", 4242, 0, name));
+    EXPECT_EQ(name.view(), "books/a.fon.vantel2lumaro-4242-0.part");
+    ASSERT_TRUE(temporary_name("a.fon", 7, temporary_name_attempts - 1, name));
+    EXPECT_EQ(name.view(), "a.fon.vantel2lumaro-7-99.part");
+    EXPECT_TRUE(is_temporary_of("a.fon.vantel2lumaro-7-99.part", "a.fon"));
+    EXPECT_FALSE(is_temporary_of("a.fon", "a.fon"));
+    EXPECT_FALSE(is_temporary_of("a.fon.vantel2lumaro-7-99.part", "a.pre"));
+    EXPECT_FALSE(is_temporary_of("a.fon.vantel2lumaro-7-99", "a.fon"));
+    EXPECT_FALSE(temporary_name(std::string(max_path_bytes, 'x'), 1, 0, name));
 }
 
 }  // namespace

@@ -192,7 +192,7 @@ std::string entries_table(const emscripten::val& file, const emscripten::val& ve
     const inspect::Encoding code_page = arguments.encoding(encoding);
     const std::vector<Byte> bytes = arguments.file(file);
     if (arguments.wrong()) return arguments.error_value();
-    const inspect::Document document = inspect::read_document(bytes, inspect::directory_kind(source), code_page);
+    const inspect::Document document = inspect::read_document(bytes, inspect::directory_kind(source), code_page, false);
     const inspect::EntryTable table = inspect::entry_table(document, false, false);
     Json header = Json::array();
     for (const std::string& text : document.header) header.push_back(inspect::escaped_text(text, code_page));

@@ -1,0 +1,261 @@
+// The companion's writes on the real system: convert on a file system
+// without unnamed files and hard links (FAT, played by a preloaded library),
+// killed at every system call it makes; the folder flushed after the names;
+// the system's own reasons; what stands where an output goes, called what it
+// is; temporaries that other runs left, told by name.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "e2e/e2e_support.hpp"
+#include "support/conversion_oracle.hpp"
+
+namespace vantel2lumaro::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A folder with three dialing directories and the folder `books` for their
+// outputs, and the bytes each output must have.
+class Batch {
+public:
+    Batch() {
+        fs::create_directory(dir_.path() / "books");
+        for (const std::string name : {"d0", "d1", "d2"}) {
+            const bool is_1_1b = name == "d1";
+            const ByteVector directory =
+                varied_directory(is_1_1b ? EntryVersion::v1_1b : EntryVersion::v2_0, is_1_1b ? 31u : 30u);
+            write_file(dir_.path() / (name + ".dir"), to_string(directory));
+            const ConverterVariant& variant = is_1_1b ? conv11a_variant : conv20a_variant;
+            expected_["books/" + name + ".fon"] = to_string(expected_phone_book(directory, variant, 'X'));
+            expected_["books/" + name + ".pre"] = to_string(expected_prefix_file(directory));
+        }
+    }
+    const fs::path& path() const { return dir_.path(); }
+    const std::map<std::string, std::string>& expected() const { return expected_; }
+
+    static std::vector<std::string> arguments() {
+        return {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "d0.dir", "d1.dir", "d2.dir"};
+    }
+
+private:
+    TempDir dir_;
+    std::map<std::string, std::string> expected_;
+};
+
+bool is_temporary(const std::string& name) {
+    return name.find(".vantel2lumaro-") != std::string::npos && name.ends_with(".part");
+}
+
+// Every entry of books/: an output whole, or a temporary; nothing else.
+void expect_whole_or_absent(const Batch& batch, bool& temporary_left) {
+    for (const auto& [name, entry] : snapshot(batch.path())) {
+        if (name.rfind("books/", 0) != 0) continue;
+        if (is_temporary(name)) {
+            temporary_left = true;
+            continue;
+        }
+        ASSERT_EQ(batch.expected().count(name), 1u) << name;
+        EXPECT_TRUE(entry == file_entry(batch.expected().at(name))) << name << " is a part of a file";
+    }
+}
+
+RunOptions without_links() {
+    RunOptions options = runner_options();
+    options.environment = {std::string("LD_PRELOAD=") + NO_LINKS_PRELOAD};
+    return options;
+}
+
+// Where files of no name and hard links are refused, as on FAT, the batch
+// converts everything all the same, byte for byte, and leaves no temporary.
+TEST(CompanionWrites, AFileSystemWithoutLinks) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    SKIP_IF_EMULATED("a preloaded library");
+    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
+    Batch batch;
+    const ProcessResult r = run_process(companion_path, Batch::arguments(), batch.path(), without_links());
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Snapshot expected;
+    for (const auto& [name, bytes] : batch.expected()) expected[name] = file_entry(bytes);
+    Snapshot written;
+    for (const auto& [name, entry] : snapshot(batch.path())) {
+        if (name.rfind("books/", 0) == 0) written[name] = entry;
+    }
+    EXPECT_TRUE(written == expected);
+}
+
+// Killed at every system call of the batch (strace delivers SIGKILL at the
+// n-th call of each kind), there as on a file system without links: every
+// final name holds a whole output or nothing; a temporary a kill leaves is
+// named by the next run, which leaves it alone and converts the rest.
+TEST(CompanionWrites, KilledAtEverySystemCall) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    SKIP_IF_EMULATED("a system-call trace");
+    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
+    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed";
+    const std::string calls = "openat,write,fsync,linkat,renameat2,unlinkat,close,newfstatat,fstat";
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "with links" : "without links");
+        const RunOptions options = links ? runner_options() : without_links();
+        // How many calls of each kind a whole batch makes.
+        std::map<std::string, int> counts;
+        {
+            Batch batch;
+            TempDir trace_dir;
+            const std::string trace = (trace_dir.path() / "trace").string();
+            std::vector<std::string> arguments = {"-f", "-qq", "-o", trace, "-e", "trace=" + calls, companion_path};
+            for (const std::string& argument : Batch::arguments()) arguments.push_back(argument);
+            ASSERT_EQ(run_process(STRACE_PATH, arguments, batch.path(), options).status, 0);
+            std::istringstream lines(read_file(trace));
+            const std::regex call(R"(^(?:\d+ +)?([a-z0-9]+)\()");
+            std::smatch m;
+            for (std::string line; std::getline(lines, line);) {
+                if (std::regex_search(line, m, call)) ++counts[m[1]];
+            }
+        }
+        std::size_t kills = 0;
+        for (const auto& [name, count] : counts) {
+            for (int n = 1; n <= count; ++n) {
+                SCOPED_TRACE("killed at " + name + " " + std::to_string(n));
+                Batch batch;
+                std::vector<std::string> arguments = {
+                    "-f",          "-qq",           "-o", "/dev/null",
+                    "-e",          "trace=" + name, "-e", "inject=" + name + ":signal=KILL:when=" + std::to_string(n),
+                    companion_path};
+                for (const std::string& argument : Batch::arguments()) arguments.push_back(argument);
+                const ProcessResult killed = run_process(STRACE_PATH, arguments, batch.path(), options);
+                if (killed.status == 0) continue;  // after the last output
+                ++kills;
+                bool temporary_left = false;
+                expect_whole_or_absent(batch, temporary_left);
+                const ProcessResult next = run_process(companion_path, Batch::arguments(), batch.path(), options);
+                for (const auto& [file, entry] : snapshot(batch.path())) {
+                    if (!is_temporary(file)) continue;
+                    EXPECT_NE(next.err.find(file + " is a temporary that another run left"), std::string::npos)
+                        << file << " is not told: " << next.err;
+                }
+                bool still_left = false;
+                expect_whole_or_absent(batch, still_left);
+                EXPECT_EQ(still_left, temporary_left) << "a temporary that is not this run's was removed";
+            }
+        }
+        EXPECT_GT(kills, 30u);
+    }
+}
+
+// The folder is flushed after both outputs have their names, before the
+// directory is reported done.
+TEST(CompanionWrites, TheFolderIsFlushedAfterTheNames) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    SKIP_IF_EMULATED("a system-call trace");
+    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
+    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed";
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "with links" : "without links");
+        Batch batch;
+        TempDir trace_dir;
+        const std::string trace = (trace_dir.path() / "trace").string();
+        const ProcessResult r =
+            run_process(STRACE_PATH,
+                        {"-qq", "-o", trace, "-e", "trace=openat,linkat,renameat2,fsync,write", companion_path,
+                         "convert", "--layout", "a", "--protocol", "x", "-o", "books", "d0.dir"},
+                        batch.path(), links ? runner_options() : without_links());
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::istringstream lines(read_file(trace));
+        std::smatch m;
+        std::string folder;
+        std::vector<std::string> seen;
+        for (std::string line; std::getline(lines, line);) {
+            if (std::regex_search(line, m, std::regex(R"re(^openat\(AT_FDCWD, "books/", .*O_DIRECTORY.*= (\d+))re"))) {
+                folder = m[1];
+            } else if (!folder.empty() && std::regex_search(line, m, std::regex(R"(^(linkat|renameat2)\()")) &&
+                       line.find("\"d0.") != std::string::npos) {
+                seen.push_back("named");
+            } else if (!folder.empty() && line.rfind("fsync(" + folder + ")", 0) == 0) {
+                seen.push_back("folder flushed");
+            } else if (line.rfind("write(1, \"d0.dir: wrote", 0) == 0) {
+                seen.push_back("reported");
+            }
+        }
+        EXPECT_EQ(seen, (std::vector<std::string>{"named", "named", "folder flushed", "reported"}));
+    }
+}
+
+// The reason told is the system's: a write past a file-size limit is "File
+// too large", not a guess at a full disk, for export -o and convert alike.
+TEST(CompanionWrites, TheSystemsOwnReason) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    Batch batch;
+    RunOptions options = runner_options();
+    options.file_size_limit = 1000;
+    const ProcessResult exported =
+        run_process(companion_path, {"export", "--all", "-o", "d0.csv", "d0.dir"}, batch.path(), options);
+    EXPECT_EQ(exported.status, 2);
+    EXPECT_EQ(exported.err, "vantel2lumaro: d0.csv: writing failed: File too large; the file is removed\n");
+    EXPECT_FALSE(fs::exists(batch.path() / "d0.csv"));
+    const ProcessResult converted =
+        run_process(companion_path, {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "d0.dir"},
+                    batch.path(), options);
+    EXPECT_EQ(converted.status, 2);
+    EXPECT_EQ(converted.err,
+              "vantel2lumaro: d0.dir: not converted: books/d0.fon: writing failed: File too large; neither "
+              "books/d0.fon nor books/d0.pre is left\n");
+    EXPECT_TRUE(fs::is_empty(batch.path() / "books"));
+}
+
+// What stands where an output goes is called what it is, and left as it is;
+// a temporary that another run left is named.
+TEST(CompanionWrites, WhatStandsWhereAnOutputGoes) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    struct Case {
+        std::string title;
+        std::function<void(const fs::path&)> plant;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"a link", [](const fs::path& books) { fs::create_symlink("elsewhere", books / "d0.fon"); },
+         "books/d0.fon (a symbolic link) exists already; it is left as it is"},
+        {"a FIFO", [](const fs::path& books) { ::mkfifo((books / "d0.pre").c_str(), 0600); },
+         "books/d0.pre (no file: a FIFO, a device or a socket) exists already; it is left as it is"},
+        {"a folder", [](const fs::path& books) { fs::create_directory(books / "d0.fon"); },
+         "books/d0.fon (a folder) exists already; it is left as it is"},
+        {"both",
+         [](const fs::path& books) {
+             write_file(books / "d0.fon", "mine");
+             fs::create_directory(books / "d0.pre");
+         },
+         "books/d0.fon and books/d0.pre (a folder) exist already"},
+        {"the prefix file alone", [](const fs::path& books) { write_file(books / "d0.pre", "mine"); },
+         "books/d0.pre exists without its phone book books/d0.fon (a run stopped between the two?); it is left as it "
+         "is"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        Batch batch;
+        c.plant(batch.path() / "books");
+        const Snapshot before = snapshot(batch.path());
+        const ProcessResult r =
+            run_process(companion_path, {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "d0.dir"},
+                        batch.path(), runner_options());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err, "vantel2lumaro: d0.dir: not converted: " + c.error + "\n");
+        EXPECT_TRUE(snapshot(batch.path()) == before);
+    }
+    Batch batch;
+    write_file(batch.path() / "books" / "d0.pre.vantel2lumaro-99999-0.part", "half");
+    const ProcessResult r =
+        run_process(companion_path, {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "d0.dir"},
+                    batch.path(), runner_options());
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err,
+              "vantel2lumaro: note: books/d0.pre.vantel2lumaro-99999-0.part is a temporary that another run left "
+              "(stopped, or still running); it is left as it is\n");
+    EXPECT_EQ(read_file(batch.path() / "books" / "d0.pre.vantel2lumaro-99999-0.part"), "half");
+}
+
+}  // namespace
+}  // namespace vantel2lumaro::test
