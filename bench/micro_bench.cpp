@@ -1,12 +1,19 @@
 // Per-entry cost of converting one directory entry, for each program's
 // variant, by the path the converters take (entry_converter: the decoding
-// and the fill in one step), and of the day number alone.
+// and the fill in one step), of the day number alone, and of a whole sample
+// directory converted in memory (convert_directory, the function the web
+// page calls; bench/web_bench.mjs times it in the browser).
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <cstring>
 
+#include <fstream>
+#include <iterator>
+#include <vector>
+
 #include "formats/conversions.hpp"
+#include "run/directory_conversion.hpp"
 #include "run/variant.hpp"
 
 namespace {
@@ -62,6 +69,15 @@ void day_number(benchmark::State& state) {
     }
 }
 BENCHMARK(day_number);
+
+void convert_whole_directory(benchmark::State& state) {
+    std::ifstream in(SAMPLES_DIR "/vantel.dir", std::ios::binary);
+    const std::vector<Byte> directory((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(convert_directory(directory, conv20a_variant, 'X'));
+    }
+}
+BENCHMARK(convert_whole_directory);
 
 }  // namespace
 

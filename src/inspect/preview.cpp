@@ -63,9 +63,9 @@ void changes_of_entry(std::size_t position, const SourceEntry& e, const Converte
     if (takes_default_protocol(e.protocol, variant.protocol_table)) {
         const std::optional<char> known = known_protocol_letter(e.protocol);
         add("protocol", ChangeKind::default_protocol,
-            known ? fmt::format("{} (code {}) has no letter here: takes the default protocol",
+            known ? fmt::format("{} (code {}) has no letter here: it takes the default protocol",
                                 protocol_name(*known).value_or(""), e.protocol)
-                  : fmt::format("code {} has no letter: takes the default protocol", e.protocol));
+                  : fmt::format("code {} has no letter: it takes the default protocol", e.protocol));
     }
     for (const CarriedText& carried : carried_texts) {
         const Text text = e.*(carried.text);
@@ -126,6 +126,12 @@ std::vector<Change> changes_of_conversion(Bytes directory, const ConverterVarian
         changes_of_entry(index + 1, entry, variant, encoding, changes);
     }
     return changes;
+}
+
+std::string detail_with_letter(const Change& change, std::optional<char> letter) {
+    if (change.kind != ChangeKind::default_protocol || !letter) return change.detail;
+    const std::optional<std::string_view> name = protocol_name(*letter);
+    return fmt::format("{}, {} ({})", change.detail, *letter, name.value_or("no protocol"));
 }
 
 std::size_t ShortInput::first_empty_entry() const {

@@ -58,6 +58,11 @@ struct Change {
 
 std::vector<Change> changes_of_conversion(Bytes directory, const ConverterVariant& variant, Encoding encoding);
 
+// A change's detail, and where the letter answered at the menu decides it
+// (a protocol that takes the default), that letter with its protocol:
+// "... takes the default protocol, X (XMODEM)".
+std::string detail_with_letter(const Change& change, std::optional<char> letter);
+
 // A directory shorter than its version's full size: the converters read the
 // missing bytes as zero, so the entries they would hold come out empty.
 struct ShortInput {

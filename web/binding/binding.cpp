@@ -1,11 +1,12 @@
 // The page's way into the conversion code: the same formats, run and
 // inspect code that the programs use, behind a few functions that take
 // bytes and settings and give JSON text or bytes back. What the page shows
-// (what a file is, its table, the preview, every message) comes from here,
-// rendered by the code that the programs use; the page only places it.
-// Errors come back as values ({"error": ...}): an exception would reach the
-// page only as a bare number. Embind carries strings and byte arrays across
-// without hand-written memory management.
+// (what a file is, its table, the preview, the names, every message) comes
+// from here, rendered by the code that the programs use; the page only
+// places it. Errors come back as values ({"error": ...}): an exception would
+// reach the page only as a bare number. The script around the module
+// (module.js) hands every function only real byte arrays and arrays of
+// texts, or nothing in their place, and catches whatever a call throws.
 #include <emscripten/bind.h>
 #include <emscripten/val.h>
 
@@ -16,6 +17,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "formats/characters.hpp"
@@ -26,7 +28,9 @@
 #include "inspect/records.hpp"
 #include "inspect/settings.hpp"
 #include "inspect/show.hpp"
+#include "inspect/wording.hpp"
 #include "run/directory_conversion.hpp"
+#include "run/menu.hpp"
 #include "run/messages.hpp"
 #include "run/run.hpp"
 
@@ -37,14 +41,9 @@ namespace {
 using Json = nlohmann::ordered_json;
 using inspect::FileKind;
 
-// Texts here are valid UTF-8 by construction, but a name from the page may
-// not be: what does not decode shows as U+FFFD.
+// Texts here are valid UTF-8 by construction.
 std::string dump(const Json& json) {
     return json.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::vector<Byte> bytes_of(const emscripten::val& array) {
-    return emscripten::convertJSArrayToNumberVector<Byte>(array);
 }
 
 std::string error(const std::string& message) {
@@ -74,8 +73,7 @@ std::string converter_message(std::string_view text, const std::vector<std::stri
 
 // The arguments of one call, each checked as it is taken: the first that is
 // not what the call takes is kept, and the call answers with an error value
-// that names it. Nothing here throws: an exception would reach the page as
-// a bare number.
+// that names it.
 class Arguments {
 public:
     bool wrong() const { return !problem_.empty(); }
@@ -84,17 +82,21 @@ public:
 
     // The file's bytes as far as any reading here looks: no file of these
     // formats is larger, and a converter reads no byte past its size. So a
-    // huge file costs no memory, and its size is still told (file_size).
+    // huge file costs no more memory here, and its size is still told.
     std::vector<Byte> file(const emscripten::val& file) {
         if (!file.instanceof (emscripten::val::global("Uint8Array"))) {
             refuse("file: the file's bytes are needed, as a Uint8Array");
             return {};
         }
-        file_size_ = file["length"].as<double>();
-        const double kept = std::min(file_size_, static_cast<double>(inspect::largest_kind_size + 1));
-        return bytes_of(file.call<emscripten::val>("subarray", 0, kept));
+        file_size_ = file["length"].as<std::size_t>();
+        std::vector<Byte> bytes(std::min(file_size_, inspect::largest_kind_size + 1));
+        if (!bytes.empty()) {
+            emscripten::val(emscripten::typed_memory_view(bytes.size(), bytes.data()))
+                .call<void>("set", file.call<emscripten::val>("subarray", 0, bytes.size()));
+        }
+        return bytes;
     }
-    double file_size() const { return file_size_; }
+    std::size_t file_size() const { return file_size_; }
 
     // A text from the page as UTF-8. JavaScript's strings are UTF-16 and may
     // hold a lone surrogate, which becomes U+FFFD.
@@ -106,25 +108,46 @@ public:
         return utf8_from_utf16(text.as<std::u16string>(), Surrogates::refused);
     }
 
-    EntryVersion version(const emscripten::val& version) {
-        const std::string named = text(version, "version");
+    std::vector<std::string> texts(const emscripten::val& list, std::string_view what) {
+        if (!list.isArray()) {
+            refuse(std::string(what) + ": a list of texts is needed");
+            return {};
+        }
+        std::vector<std::string> out;
+        const auto count = list["length"].as<std::size_t>();
+        out.reserve(count);
+        for (std::size_t i = 0; i < count && !wrong(); ++i) out.push_back(text(list[i], what));
+        return out;
+    }
+
+    EntryVersion version(const std::string& named) {
         const std::optional<EntryVersion> source = inspect::version_named(named);
-        if (!source) refuse("version: \"" + named + "\" is no directory version (2.0 or 1.1b)");
+        if (!source) refuse("version: \"" + shown_text(named) + "\" is not a directory version (2.0 or 1.1b)");
         return source.value_or(EntryVersion::v2_0);
     }
+    EntryVersion version(const emscripten::val& version) { return this->version(text(version, "version")); }
 
     PhoneBookLayout layout(const emscripten::val& layout) {
         const std::string named = text(layout, "layout");
         const std::optional<PhoneBookLayout> target = inspect::layout_named(named);
-        if (!target) refuse("layout: \"" + named + "\" is no phone-book layout (a or b)");
+        if (!target) refuse("layout: \"" + shown_text(named) + "\" is not a phone-book layout (a or b)");
         return target.value_or(PhoneBookLayout::a);
     }
 
     inspect::Encoding encoding(const emscripten::val& encoding) {
         const std::string named = text(encoding, "encoding");
         const std::optional<inspect::Encoding> code_page = inspect::encoding_named(named);
-        if (!code_page) refuse("encoding: \"" + named + "\" is no code page (cp437, cp850 or raw)");
+        if (!code_page) refuse("encoding: \"" + shown_text(named) + "\" is not a code page (cp437, cp850 or raw)");
         return code_page.value_or(inspect::Encoding::cp437);
+    }
+
+    // The menu letter chosen, or none where "" says that none is yet.
+    std::optional<char> letter(const emscripten::val& letter) {
+        const std::string chosen = text(letter, "letter");
+        if (chosen.empty() || wrong()) return std::nullopt;
+        const std::optional<char> named = inspect::letter_named(chosen);
+        if (!named) refuse("letter: \"" + shown_text(chosen) + "\" is not a letter of the menu");
+        return named;
     }
 
     void refuse(std::string problem) {
@@ -133,8 +156,12 @@ public:
 
 private:
     std::string problem_;
-    double file_size_ = 0;
+    std::size_t file_size_ = 0;
 };
+
+std::string bytes_text(std::size_t count) {
+    return inspect::count_of(count, "byte", "bytes");
+}
 
 }  // namespace
 
@@ -146,28 +173,42 @@ std::string describe_file(const emscripten::val& file, const emscripten::val& na
     const std::vector<Byte> bytes = arguments.file(file);
     const std::string shown = shown_text(arguments.text(name, "name"));
     if (arguments.wrong()) return arguments.error_value();
-    const std::optional<FileKind> kind = inspect::recognise(bytes);
+    const std::size_t size = arguments.file_size();
+    const std::optional<FileKind> kind =
+        size <= inspect::largest_kind_size ? inspect::recognise(bytes) : std::optional<FileKind>();
     if (kind && inspect::is_directory(*kind)) {
         return dump(Json{
             {"kind", std::string(inspect::info_of(*kind).name)},
             {"version", version_text(inspect::version_of(*kind))},
             {"short", false},
-            {"message",
-             fmt::format("{}: {}, {} bytes.", shown, inspect::info_of(*kind).description, arguments.file_size())},
+            {"message", fmt::format("{}: {}, {}.", shown, inspect::info_of(*kind).description, bytes_text(size))},
         });
     }
-    if (arguments.file_size() <= static_cast<double>(inspect::largest_kind_size) &&
-        inspect::may_be_short_directory(bytes.size())) {
+    if (kind) {
+        return error(
+            fmt::format("{}: is a {}, not a Vantel dialing directory.", shown, inspect::info_of(*kind).description));
+    }
+    if (size <= inspect::largest_kind_size && inspect::may_be_short_directory(size)) {
+        const std::size_t size_1_1b = directory_size(EntryVersion::v1_1b);
+        const std::string what =
+            size > size_1_1b
+                ? fmt::format(
+                      "more than a 1.1b directory ({} bytes) and less than a 2.0 one ({}). Choose the "
+                      "version to read it as: a 2.0 directory cut short, or a 1.1b one with more after its "
+                      "end, which the converters do not read.",
+                      size_1_1b, directory_size(EntryVersion::v2_0))
+                : fmt::format(
+                      "less than a whole directory ({}). Choose the version to read it as: what it lacks is "
+                      "converted as empty entries.",
+                      inspect::directory_sizes());
         return dump(Json{
             {"kind", nullptr},
             {"version", ""},
             {"short", true},
-            {"message", fmt::format("{} has {} bytes, less than a full directory ({}). Choose the version to read it "
-                                    "as: what it lacks is converted as empty entries.",
-                                    shown, bytes.size(), inspect::directory_sizes())},
+            {"message", fmt::format("{} has {}, {}", shown, bytes_text(size), what)},
         });
     }
-    return error(fmt::format("{}: {} bytes is no Vantel dialing directory ({}).", shown, arguments.file_size(),
+    return error(fmt::format("{}: {} is not a Vantel dialing directory ({}).", shown, bytes_text(size),
                              inspect::directory_sizes()));
 }
 
@@ -183,13 +224,15 @@ std::string unreadable_file(const emscripten::val& name, const emscripten::val& 
 // The directory as `vantel2lumaro show` lists it: the header strings, then
 // the used entries under the same columns, every cell safe to show; with,
 // for each row, the cells that the conversion to `layout` changes and why
-// (as `vantel2lumaro preview` says it), and the preview's summary.
+// (as `vantel2lumaro preview` says it, naming the letter chosen where it
+// decides), and the preview's summary.
 std::string entries_table(const emscripten::val& file, const emscripten::val& version, const emscripten::val& layout,
-                          const emscripten::val& encoding) {
+                          const emscripten::val& encoding, const emscripten::val& letter) {
     Arguments arguments;
     const EntryVersion source = arguments.version(version);
     const PhoneBookLayout target = arguments.layout(layout);
     const inspect::Encoding code_page = arguments.encoding(encoding);
+    const std::optional<char> chosen = arguments.letter(letter);
     const std::vector<Byte> bytes = arguments.file(file);
     if (arguments.wrong()) return arguments.error_value();
     const inspect::Document document = inspect::read_document(bytes, inspect::directory_kind(source), code_page, false);
@@ -199,10 +242,11 @@ std::string entries_table(const emscripten::val& file, const emscripten::val& ve
     const std::vector<inspect::Change> changes =
         inspect::changes_of_conversion(bytes, variant_for(source, target).variant, code_page);
     Json marks = Json::array();
+    std::size_t next = 0;  // the changes come in the order of the entries
     for (const std::vector<std::string>& row : table.rows) {
         Json row_marks = Json::array();
-        for (const inspect::Change& change : changes) {
-            if (std::to_string(change.position) != row.front()) continue;
+        for (; next < changes.size() && std::to_string(changes[next].position) == row.front(); ++next) {
+            const inspect::Change& change = changes[next];
             const auto column = std::find(table.fields.begin(), table.fields.end(), change.field);
             const auto kind =
                 std::find_if(inspect::change_kinds.begin(), inspect::change_kinds.end(),
@@ -211,7 +255,7 @@ std::string entries_table(const emscripten::val& file, const emscripten::val& ve
                 {{"column", column == table.fields.end() ? Json(nullptr) : Json(column - table.fields.begin())},
                  {"field", std::string(change.field)},
                  {"kind", std::string(kind->name)},
-                 {"detail", inspect::escaped_text(change.detail, code_page)}});
+                 {"detail", inspect::escaped_text(inspect::detail_with_letter(change, chosen), code_page)}});
         }
         marks.push_back(std::move(row_marks));
     }
@@ -235,33 +279,66 @@ std::string preview_text(const emscripten::val& file, const emscripten::val& nam
     if (arguments.wrong()) return arguments.error_value();
     return dump(Json{
         {"program", std::string(variant_for(source, target).program)},
-        {"text", inspect::preview_conversion(file_name, bytes, source, target, code_page, false)},
+        {"text", shown_text(inspect::preview_conversion(file_name, bytes, source, target, code_page, false))},
     });
 }
 
-// The letters the matching converter's menu offers as the default, with
-// their lines as the menu shows them.
-std::string menu_json(const emscripten::val& version, const emscripten::val& layout) {
+// The letters that every converter of the versions given offers as the
+// default with `layout`, with their lines as the menu shows them.
+std::string menu_json(const emscripten::val& versions, const emscripten::val& layout) {
     Arguments arguments;
-    const EntryVersion source = arguments.version(version);
+    std::vector<const ConverterVariant*> converters;
     const PhoneBookLayout target = arguments.layout(layout);
+    for (const std::string& version : arguments.texts(versions, "versions")) {
+        const EntryVersion source = arguments.version(version);
+        if (!arguments.wrong()) converters.push_back(&variant_for(source, target).variant);
+    }
     if (arguments.wrong()) return arguments.error_value();
-    const NamedVariant& named = variant_for(source, target);
     Json letters = Json::array();
     for (const MenuLine& line : menu_lines) {
-        if (!can_be_default_protocol(named.variant.menu_list, line.letter)) continue;
+        const bool offered = std::all_of(converters.begin(), converters.end(), [&](const ConverterVariant* variant) {
+            return can_be_default_protocol(variant->menu_list, line.letter);
+        });
+        if (line.letter == quit_letter || line.letter == 0 || !offered) continue;
         std::string text;
         for_each_piece(line, [&](std::string_view piece) { text += piece; });
         // Without the TAB that indents it in the menu.
         letters.push_back({{"letter", std::string(1, line.letter)}, {"text", text.substr(1)}});
     }
-    return dump(Json{{"program", std::string(named.program)}, {"letters", letters}});
+    return dump(Json{{"letters", letters}});
 }
+
+namespace {
+
+// The names of a phone book and its prefix file from a phone-book name, by
+// the converters' rules; or why not: a name the converters refuse, or one a
+// download would not keep as it is.
+std::optional<std::string> names_of_book(const std::string& book, Json& names) {
+    const std::array<std::string_view, 2> run_arguments = {default_input_name, book};
+    const RunNames derived = derive_names({"web", run_arguments}, '/');
+    const std::string phone_book = derived.phone_book.str();
+    const std::string prefix_file = derived.prefix_file.str();
+    // A converter creates the prefix file first; a phone book of the same
+    // name then cannot be created: "unable to open NAME."
+    if (phone_book == prefix_file) {
+        return fmt::format("{} would be its own prefix file: a converter says \"{}\"", shown_text(phone_book),
+                           converter_message(message::unable_to_open, {shown_text(phone_book)}));
+    }
+    for (const std::string* output : {&phone_book, &prefix_file}) {
+        if (const std::optional<std::string> why = inspect::why_a_download_changes(*output)) {
+            return fmt::format("\"{}\": {}", shown_text(*output), *why);
+        }
+    }
+    names = Json{{"phone_book", phone_book}, {"prefix_file", prefix_file}};
+    return std::nullopt;
+}
+
+}  // namespace
 
 // The phone book's and the prefix file's names, by the converters' rules,
 // from the phone-book name as a user would type it, as a download has them:
 // a folder part is dropped (a download has none), and a name the converters
-// refuse is refused with their reason.
+// refuse, or that a download would not keep as it is, is refused with why.
 std::string output_names(const emscripten::val& typed_name) {
     Arguments arguments;
     const std::string typed = arguments.text(typed_name, "name");
@@ -270,58 +347,47 @@ std::string output_names(const emscripten::val& typed_name) {
     const std::string dropped = std::string(parts.drive) + std::string(parts.directory);
     const std::string book = typed.empty() ? std::string(default_phone_book_name) : typed.substr(dropped.size());
     if (book.empty()) return error("\"" + shown_text(typed) + "\" names a folder, no phone book");
-    // What a browser puts in place of these in a download's name would make
-    // it another name than the one shown.
-    if (book.find_first_of("<>:\"|?*") != std::string::npos ||
-        std::any_of(book.begin(), book.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
-        return error("\"" + shown_text(book) +
-                     "\": a download's name cannot hold < > : \" | ? * or a control character");
-    }
-    const std::array<std::string_view, 2> run_arguments = {default_input_name, book};
-    const RunNames names = derive_names({"web", run_arguments}, '/');
-    const std::string phone_book = names.phone_book.str();
-    const std::string prefix_file = names.prefix_file.str();
-    // A converter creates the prefix file first; a phone book of the same
-    // name then cannot be created: "unable to open NAME."
-    if (phone_book == prefix_file) {
-        return error(fmt::format("{} would be its own prefix file: a converter says \"{}\"", shown_text(phone_book),
-                                 converter_message(message::unable_to_open, {phone_book})));
-    }
-    return dump(Json{{"phone_book", shown_text(phone_book)},
-                     {"prefix_file", shown_text(prefix_file)},
-                     {"dropped_folder", shown_text(dropped)}});
+    Json names;
+    if (const std::optional<std::string> why = names_of_book(book, names)) return error(*why);
+    names["dropped_folder"] = shown_text(dropped);
+    return dump(names);
 }
 
 // The names of many directories' outputs, as `vantel2lumaro convert` gives
 // them, for one zip: for each, {"phone_book", "prefix_file"}, or {"error"}
-// where its name gives no pair or a name is taken by a file before it.
+// where its name gives no pair, a download would not keep a name as it is,
+// or a name is taken by a file before it, as one folder of Windows or macOS
+// compares names (two that differ only in case are one there).
 std::string batch_names(const emscripten::val& input_names) {
     Arguments arguments;
-    if (!input_names.isArray()) arguments.refuse("names: an array of the files' names is needed");
+    const std::vector<std::string> names = arguments.texts(input_names, "names");
     if (arguments.wrong()) return arguments.error_value();
-    const auto count = input_names["length"].as<unsigned>();
     Json answers = Json::array();
-    std::vector<std::string> taken;
-    for (unsigned i = 0; i < count; ++i) {
-        const std::string name = arguments.text(input_names[i], "names");
-        if (arguments.wrong()) return arguments.error_value();
+    std::unordered_set<std::string> taken;
+    for (const std::string& name : names) {
         const std::string shown = shown_text(name);
-        const std::optional<inspect::OutputNames> names = inspect::output_names(name, "", '/', NameEncoding::utf8);
-        if (!names) {
+        const std::optional<inspect::OutputNames> outputs = inspect::output_names(name, "", '/', NameEncoding::utf8);
+        if (!outputs) {
             answers.push_back({{"error", shown + ": its name gives no phone book and prefix file of one base name"}});
             continue;
         }
-        const auto is_taken = [&](const std::string& output) {
-            return std::find(taken.begin(), taken.end(), output) != taken.end();
-        };
-        if (is_taken(names->phone_book) || is_taken(names->prefix_file)) {
-            answers.push_back({{"error", fmt::format("{}: not converted: {} or {} exists already", shown,
-                                                     shown_text(names->phone_book), shown_text(names->prefix_file))}});
+        Json pair;
+        if (const std::optional<std::string> why = names_of_book(outputs->phone_book, pair)) {
+            answers.push_back({{"error", shown + ": not converted: " + *why}});
             continue;
         }
-        taken.push_back(names->phone_book);
-        taken.push_back(names->prefix_file);
-        answers.push_back({{"phone_book", names->phone_book}, {"prefix_file", names->prefix_file}});
+        const std::string book = inspect::folded_name(outputs->phone_book);
+        const std::string prefix = inspect::folded_name(outputs->prefix_file);
+        if (taken.count(book) > 0 || taken.count(prefix) > 0) {
+            answers.push_back(
+                {{"error", fmt::format("{}: not converted: {} and {} are the names of a file before "
+                                       "it, as one folder of Windows or macOS compares names",
+                                       shown, shown_text(outputs->phone_book), shown_text(outputs->prefix_file))}});
+            continue;
+        }
+        taken.insert(book);
+        taken.insert(prefix);
+        answers.push_back(std::move(pair));
     }
     return dump(answers);
 }
@@ -334,21 +400,23 @@ emscripten::val convert(const emscripten::val& file, const emscripten::val& name
     Arguments arguments;
     const EntryVersion source = arguments.version(version);
     const PhoneBookLayout target = arguments.layout(layout);
-    const std::string chosen = arguments.text(letter, "letter");
+    const std::optional<char> chosen = arguments.letter(letter);
     const std::string file_name = arguments.text(name, "name");
     const NamedVariant& named = variant_for(source, target);
-    if (!arguments.wrong() && (chosen.size() != 1 || !can_be_default_protocol(named.variant.menu_list, chosen[0]))) {
-        arguments.refuse(std::string(named.program) + " offers no default protocol \"" + shown_text(chosen) + "\"");
+    if (!arguments.wrong() && (!chosen || !can_be_default_protocol(named.variant.menu_list, *chosen))) {
+        arguments.refuse(fmt::format("the menu for this directory and layout does not offer \"{}\"",
+                                     chosen ? std::string(1, *chosen) : std::string()));
     }
     const std::vector<Byte> bytes = arguments.file(file);
     if (arguments.wrong()) {
         result.set("error", arguments.problem());
         return result;
     }
-    const ConvertedDirectory converted = convert_directory(bytes, named.variant, chosen[0]);
+    const ConvertedDirectory converted = convert_directory(bytes, named.variant, *chosen);
+    // The bytes are handed over whole, by the typed array's own copy of the
+    // module's memory, before `converted` goes.
     const auto array = [](const std::vector<Byte>& data) {
-        // A copy: the view into the module's memory is gone with `converted`.
-        return emscripten::val::global("Uint8Array").new_(emscripten::typed_memory_view(data.size(), data.data()));
+        return emscripten::val(emscripten::typed_memory_view(data.size(), data.data())).call<emscripten::val>("slice");
     };
     emscripten::val warnings = emscripten::val::array();
     const std::size_t full_size = directory_size(named.variant.source_version);

@@ -1,16 +1,20 @@
-// The page: reads the dialing directory in the browser, shows it and what a
-// conversion changes, and gives the two files. Every rule and every message
-// comes from the WebAssembly module (the same code as the programs): what a
-// file is, its table, the preview, the names, the warnings. This script only
-// handles events, places what the module returns, and offers the downloads;
-// it shows text always as text, never as markup.
+// The page: reads the dialing directories in the browser, shows them and
+// what a conversion changes, and gives the files. Every rule and every
+// message of the conversion comes from the WebAssembly module (the same
+// code as the programs): what a file is, its table, the preview, the names,
+// the letters, the warnings. This script only handles events, places what
+// the module returns, and offers the downloads; it shows text always as
+// text, never as markup.
 "use strict";
 
 (async function () {
   const $ = (id) => document.getElementById(id);
-  // The file on the page; `load` counts the files chosen, so that a read
-  // that ends after a newer one began is dropped.
-  const state = { bytes: null, name: "", version: "", load: 0, batch: [] };
+  // The files on the page: one or many, each with what the module says of
+  // it. `load` counts the choices, so that a read that ends after a newer
+  // choice began is dropped.
+  const state = { files: [], load: 0 };
+
+  const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
   function showError(message) {
     $("error").textContent = message;
@@ -26,12 +30,6 @@
     const value = JSON.parse(json);
     if (value.error) throw new Error(value.error);
     return value;
-  }
-  function cell(row, text, heading) {
-    const element = document.createElement(heading ? "th" : "td");
-    element.textContent = text;
-    if (heading) element.scope = "col";
-    row.appendChild(element);
   }
 
   let lib;
@@ -50,125 +48,104 @@
     for (const link of $("downloads").querySelectorAll("a")) URL.revokeObjectURL(link.href);
     $("downloads").replaceChildren();
     $("convert-status").textContent = "";
+    for (const file of state.files) file.outcome = "";
+    if (state.files.length > 1) showBatch();
   }
 
-  // Everything that belonged to the file (or the files) before.
-  function forgetFile() {
-    withdrawResults();
-    state.bytes = null;
-    state.name = "";
-    state.version = "";
-    state.batch = [];
-    $("batch").replaceChildren();
-    $("batch").hidden = true;
-    $("version-choice").hidden = true;
-    $("file-status").textContent = "";
-    refresh();
+  function single() {
+    return state.files.length === 1 ? state.files[0] : null;
   }
 
-  // Several files: each read and listed with what it is; a short one asks
-  // its version; all are converted with the same settings.
-  async function loadFiles(files) {
-    if (files.length === 1) return loadFile(files[0]);
+  // The files ready to convert: read, and of a version known or chosen.
+  function ready() {
+    return state.files.filter((file) => file.bytes !== null && file.version !== "");
+  }
+
+  // One or many files: each read and told what it is; a short one asks its
+  // version. The single file's table is shown; many files are listed, each
+  // with its state.
+  async function loadFiles(chosen) {
     const load = ++state.load;
     clearError();
-    forgetFile();
-    const batch = [];
-    for (const file of files) {
-      const item = { name: file.name, bytes: null, version: "", message: "" };
+    state.files = [];
+    refresh();
+    const files = [];
+    for (const file of chosen) {
+      const item = { name: file.name, bytes: null, version: "", short: false, message: "", problem: "", outcome: "" };
       try {
         const bytes = new Uint8Array(await file.arrayBuffer());
         const described = JSON.parse(lib.describeFile(bytes, file.name));
         if (described.error) {
-          item.message = described.error;
+          item.problem = described.error;
         } else {
           item.bytes = bytes;
           item.version = described.version;
-          item.message = described.message;
           item.short = described.short;
+          item.message = described.message;
         }
       } catch (error) {
-        item.message = JSON.parse(lib.unreadableFile(file.name, String(error.message ?? error))).error;
+        item.problem = JSON.parse(lib.unreadableFile(file.name, String(error.message ?? error))).error;
       }
+      // A newer choice was made while this one was read.
       if (load !== state.load) return;
-      batch.push(item);
+      files.push(item);
     }
-    state.batch = batch;
-    showBatch();
+    state.files = files;
+    const one = single();
+    if (one && one.problem) showError(one.problem);
+    if (!one && files.some((file) => file.problem)) {
+      showError(`${count(files.filter((file) => file.problem).length, "file is", "files are")} not a directory ` +
+                "that can be converted: see the list.");
+    }
     refresh();
+    // For anyone waiting on the page (its tests): the files are read.
     document.body.dataset.filesLoaded = String(++filesLoaded);
   }
 
+  // Many files: a line for each, with what it is and its state.
   function showBatch() {
     const list = $("batch");
     list.replaceChildren();
-    list.hidden = false;
-    state.batch.forEach((item, i) => {
+    list.hidden = state.files.length < 2;
+    if (list.hidden) return;
+    state.files.forEach((file, i) => {
       const entry = document.createElement("li");
       const text = document.createElement("span");
-      text.textContent = item.message;
+      text.textContent = file.problem || file.message;
+      if (file.problem) entry.classList.add("refused");
       entry.appendChild(text);
-      if (item.short) {
+      if (file.short) {
         const select = document.createElement("select");
         select.id = `batch-version-${i}`;
-        select.setAttribute("aria-label", `Version of ${item.name}`);
+        select.setAttribute("aria-label", `Version of ${file.name}`);
         for (const [value, label] of [["", "choose a version"], ["2.0", "Vantel 2.0"], ["1.1b", "Vantel 1.1b"]]) {
           const option = document.createElement("option");
           option.value = value;
           option.textContent = label;
           select.appendChild(option);
         }
+        select.value = file.version;
         select.addEventListener("change", () => {
-          item.version = select.value;
+          file.version = select.value;
           refresh();
         });
         entry.append(" ", select);
+      }
+      if (file.outcome) {
+        const outcome = document.createElement("strong");
+        outcome.textContent = ` ${file.outcome}`;
+        entry.appendChild(outcome);
       }
       list.appendChild(entry);
     });
   }
 
-  function batchReady() {
-    return state.batch.filter((item) => item.bytes !== null && item.version !== "");
-  }
-
-  async function loadFile(file) {
-    const load = ++state.load;
-    clearError();
-    forgetFile();
-    let bytes;
-    try {
-      bytes = new Uint8Array(await file.arrayBuffer());
-    } catch (error) {
-      if (load !== state.load) return;
-      showError(JSON.parse(lib.unreadableFile(file.name, String(error.message ?? error))).error);
-      document.body.dataset.filesLoaded = String(++filesLoaded);
-      return;
-    }
-    // A newer file was chosen while this one was read.
-    if (load !== state.load) return;
-    try {
-      const described = parse(lib.describeFile(bytes, file.name));
-      state.bytes = bytes;
-      state.name = file.name;
-      state.version = described.version;
-      $("file-status").textContent = described.message;
-      if (described.short) {
-        $("version").value = "";
-        $("version-choice").hidden = false;
-      }
-    } catch (error) {
-      showError(error.message);
-    }
-    refresh();
-    // For anyone waiting on the page (its tests): this file is read.
-    document.body.dataset.filesLoaded = String(++filesLoaded);
-  }
-
+  // The letters that every chosen file's converter offers.
   function fillProtocols() {
     const select = $("protocol");
     const chosen = select.value;
-    const menu = parse(lib.menuJson(state.version, layout()));
+    const versions = [...new Set(ready().map((file) => file.version))];
+    const menu = parse(lib.menuJson(versions, layout()));
     const placeholder = select.options[0];
     select.replaceChildren(placeholder);
     for (const { letter, text } of menu.letters) {
@@ -179,15 +156,64 @@
     }
     const stillOffered = menu.letters.some((entry) => entry.letter === chosen);
     select.value = stillOffered ? chosen : "";
-    $("protocol-help").textContent =
-      `The letters ${menu.program}'s menu offers. It stands in for every protocol that the phone book cannot hold.`;
   }
 
-  // A cell that the conversion changes: marked, its reasons under it for
-  // screen readers, and shown on focus or under the pointer.
+  // The table as a grid: one stop for Tab, the arrow keys inside it, and
+  // the reason of a marked cell read with it and shown under the table.
+  let gridCells = [];
+  function focusCell(row, column) {
+    const rows = gridCells.length;
+    if (rows === 0) return;
+    const r = Math.max(0, Math.min(rows - 1, row));
+    const c = Math.max(0, Math.min(gridCells[r].length - 1, column));
+    for (const line of gridCells) for (const cell of line) cell.tabIndex = -1;
+    gridCells[r][c].tabIndex = 0;
+    gridCells[r][c].focus();
+  }
+  function gridPlace(cell) {
+    for (let r = 0; r < gridCells.length; ++r) {
+      const c = gridCells[r].indexOf(cell);
+      if (c >= 0) return [r, c];
+    }
+    return null;
+  }
+  $("entries").addEventListener("keydown", (event) => {
+    const place = gridPlace(event.target);
+    if (!place) return;
+    const [r, c] = place;
+    const moves = {
+      ArrowRight: [r, c + 1], ArrowLeft: [r, c - 1], ArrowDown: [r + 1, c], ArrowUp: [r - 1, c],
+      Home: event.ctrlKey ? [0, 0] : [r, 0],
+      End: event.ctrlKey ? [gridCells.length - 1, Infinity] : [r, Infinity],
+      PageDown: [r + 10, c], PageUp: [r - 10, c],
+    };
+    if (!(event.key in moves)) return;
+    event.preventDefault();
+    focusCell(...moves[event.key]);
+  });
+  function showReason(cell) {
+    const reason = cell.querySelector(".reason");
+    $("reason").textContent = reason ? reason.textContent : "";
+  }
+  $("entries").addEventListener("focusin", (event) => showReason(event.target.closest("td, th") ?? event.target));
+  $("entries").addEventListener("pointerover", (event) => {
+    const cell = event.target.closest("td.changed");
+    if (cell) showReason(cell);
+  });
+
+  function cell(row, text, heading) {
+    const element = document.createElement(heading ? "th" : "td");
+    element.textContent = text;
+    element.setAttribute("role", heading ? "columnheader" : "gridcell");
+    element.tabIndex = -1;
+    row.appendChild(element);
+    return element;
+  }
+
+  // A cell that the conversion changes: marked, its reasons in it for
+  // screen readers, and under the table as it is reached or pointed at.
   function markChanged(element, marks) {
     element.classList.add("changed");
-    element.tabIndex = 0;
     element.dataset.fields = marks.map((mark) => mark.field).join(" ");
     element.dataset.kinds = marks.map((mark) => mark.kind).join(" ");
     const reason = document.createElement("span");
@@ -196,8 +222,18 @@
     element.appendChild(reason);
   }
 
-  function showDirectory() {
-    const directory = parse(lib.entriesTable(state.bytes, state.version, layout(), $("encoding").value));
+  function clearDirectory() {
+    $("entries").replaceChildren();
+    $("header-strings").replaceChildren();
+    $("changes-summary").textContent = "";
+    $("legend").hidden = true;
+    $("reason").textContent = "";
+    gridCells = [];
+  }
+
+  function showDirectory(file) {
+    const directory = parse(lib.entriesTable(file.bytes, file.version, layout(), $("encoding").value,
+                                             $("protocol").value));
     $("changes-summary").textContent = directory.summary;
     const header = $("header-strings");
     header.replaceChildren();
@@ -208,11 +244,13 @@
     const table = $("entries");
     table.replaceChildren();
     const head = document.createElement("tr");
-    for (const heading of directory.headings) cell(head, heading, true);
+    gridCells = [[]];
+    for (const heading of directory.headings) gridCells[0].push(cell(head, heading, true));
     table.appendChild(head);
     directory.rows.forEach((cells, r) => {
       const row = document.createElement("tr");
-      for (const text of cells) cell(row, text);
+      const line = [];
+      for (const text of cells) line.push(cell(row, text));
       const byColumn = new Map();
       for (const mark of directory.marks[r]) {
         // A change of a field that has no column of its own marks the entry's number.
@@ -220,102 +258,72 @@
         byColumn.set(column, [...(byColumn.get(column) ?? []), mark]);
       }
       for (const [column, marks] of byColumn) markChanged(row.children[column], marks);
+      gridCells.push(line);
       table.appendChild(row);
     });
+    gridCells[0][0].tabIndex = 0;
+    $("legend").hidden = false;
+    updateScrollHint();
   }
 
-  // The names as the downloads will have them, or the converters' refusal.
+  // The hint stands wherever the table is wider than its frame.
+  function updateScrollHint() {
+    const frame = $("entries-frame");
+    $("scroll-hint").hidden = frame.scrollWidth <= frame.clientWidth;
+  }
+  window.addEventListener("resize", updateScrollHint);
+
+  // The names as the downloads will have them, or why not, tied to the field.
   function showNames() {
+    const field = $("book-name");
     try {
-      const names = parse(lib.outputNames($("book-name").value));
+      const names = parse(lib.outputNames(field.value));
       let text = `Phone book: ${names.phone_book}; prefix file: ${names.prefix_file}`;
       if (names.dropped_folder) text += ` (a download has no folder: ${names.dropped_folder} is left out)`;
       $("output-names").textContent = text;
+      $("output-names").classList.remove("error");
+      field.removeAttribute("aria-invalid");
       return names;
     } catch (error) {
       $("output-names").textContent = error.message;
+      $("output-names").classList.add("error");
+      field.setAttribute("aria-invalid", "true");
       return null;
     }
   }
 
+  // Convert is on when everything is there; when it is off, the page says
+  // what is missing.
   function updateConvertButton() {
-    if (state.batch.length > 0) {
-      $("convert").disabled = batchReady().length === 0 || $("protocol").value === "";
-      return;
-    }
-    $("convert").disabled =
-      state.bytes === null || state.version === "" || $("protocol").value === "" || showNames() === null;
-  }
-
-  // Every ready file of the batch converted: one zip of all the phone books
-  // and prefix files, named as `vantel2lumaro convert` names them, and each
-  // file's own two links; a file that cannot be converted says why.
-  function convertBatch() {
-    const ready = batchReady();
-    const names = JSON.parse(lib.batchNames(ready.map((item) => item.name)));
-    const members = {};
-    const problems = [];
-    const converted = [];
-    ready.forEach((item, i) => {
-      if (names[i].error) {
-        problems.push(names[i].error);
-        return;
-      }
-      const result = lib.convert(item.bytes, item.name, item.version, layout(), $("protocol").value);
-      if (result.error) {
-        problems.push(`${item.name}: not converted: ${result.error}`);
-        return;
-      }
-      members[names[i].phone_book] = result.phone_book;
-      members[names[i].prefix_file] = result.prefix_file;
-      converted.push({ names: names[i], result });
-    });
-    if (converted.length > 0) {
-      const zip = fflate.zipSync(members, { level: 6, mtime: new Date(1980, 0, 1) });
-      offerDownload("vantel2lumaro.zip", zip);
-      for (const { names: pair, result } of converted) {
-        offerDownload(pair.phone_book, result.phone_book);
-        offerDownload(pair.prefix_file, result.prefix_file);
-      }
-      $("downloads").querySelector("a").focus();
-    }
-    $("convert-status").textContent =
-      [`Converted ${converted.length} of ${ready.length} directories.`, ...problems].join(" ");
-    if (problems.length > 0 && converted.length === 0) showError(problems.join(" "));
+    const files = state.files;
+    let missing = "";
+    if (files.length === 0) missing = "Choose a dialing directory first.";
+    else if (ready().length === 0 && files.some((file) => file.short && file.version === "")) {
+      missing = "Choose the version to read the directory as.";
+    } else if (ready().length === 0) missing = "Choose a directory that can be converted.";
+    else if ($("protocol").value === "") missing = "Choose a default protocol.";
+    else if (files.length === 1 && showNames() === null) missing = "Give the phone book a name it can be saved as.";
+    $("convert").disabled = missing !== "";
+    $("convert-hint").textContent = missing;
   }
 
   function refresh() {
     withdrawResults();
-    $("convert").disabled = true;
-    if (state.batch.length > 0) {
-      $("entries").replaceChildren();
-      $("header-strings").replaceChildren();
-      $("changes-summary").textContent = "";
-      const ready = batchReady();
-      if (ready.length === 0) return;
-      try {
-        state.version = ready[0].version;
-        fillProtocols();
-        $("convert").disabled = $("protocol").value === "";
-      } catch (error) {
-        showError(error.message);
-      }
-      return;
-    }
-    const ready = state.bytes !== null && state.version !== "";
-    if (!ready) {
-      $("entries").replaceChildren();
-      $("header-strings").replaceChildren();
-      $("changes-summary").textContent = "";
-      return;
-    }
+    showBatch();
+    const one = single();
+    $("file-status").textContent = one ? one.message : state.files.length > 1 ? `${state.files.length} files chosen.` : "";
+    $("version-choice").hidden = !(one && one.short);
+    if (one && one.short) $("version").value = one.version;
+    $("book-name-line").hidden = state.files.length > 1;
+    $("output-names").hidden = state.files.length > 1;
+    clearDirectory();
     try {
-      fillProtocols();
-      showDirectory();
-      updateConvertButton();
+      if (ready().length > 0) fillProtocols();
+      if (one && one.bytes !== null && one.version !== "") showDirectory(one);
     } catch (error) {
       showError(error.message);
     }
+    updateConvertButton();
   }
 
   function offerDownload(name, bytes) {
@@ -323,20 +331,72 @@
     const link = document.createElement("a");
     link.href = url;
     link.download = name;
-    link.textContent = `Download ${name} (${bytes.length} bytes)`;
+    link.textContent = `Download ${name} (${count(bytes.length, "byte", "bytes")})`;
     const item = document.createElement("li");
     item.appendChild(link);
     $("downloads").appendChild(item);
   }
 
+  // Every ready file converted: one zip of all the phone books and prefix
+  // files, named as `vantel2lumaro convert` names them, and each file's own
+  // two links; each file's line says what became of it.
+  function convertBatch() {
+    const files = ready();
+    const names = JSON.parse(lib.batchNames(files.map((file) => file.name)));
+    const members = {};
+    const problems = [];
+    const warnings = [];
+    const converted = [];
+    files.forEach((file, i) => {
+      if (names[i].error) {
+        problems.push(names[i].error);
+        file.outcome = "Not converted.";
+        return;
+      }
+      const result = lib.convert(file.bytes, file.name, file.version, layout(), $("protocol").value);
+      if (result.error) {
+        problems.push(`${file.name}: not converted: ${result.error}`);
+        file.outcome = "Not converted.";
+        return;
+      }
+      members[names[i].phone_book] = result.phone_book;
+      members[names[i].prefix_file] = result.prefix_file;
+      converted.push({ names: names[i], result });
+      warnings.push(...result.warnings);
+      file.outcome = ["Converted.", ...result.warnings].join(" ");
+    });
+    for (const file of state.files) {
+      if (file.problem) file.outcome = "Not converted.";
+      else if (file.bytes !== null && file.version === "") file.outcome = "Not converted: choose its version.";
+    }
+    const status = [`Converted ${converted.length} of ${count(state.files.length, "file", "files")}.`, ...warnings];
+    if (converted.length > 0) {
+      const zip = fflate.zipSync(members, { level: 6, mtime: new Date(1980, 0, 1) });
+      offerDownload("vantel2lumaro.zip", zip);
+      for (const { names: pair, result } of converted) {
+        offerDownload(pair.phone_book, result.phone_book);
+        offerDownload(pair.prefix_file, result.prefix_file);
+      }
+    }
+    $("convert-status").textContent = status.join(" ");
+    showBatch();
+    const refused = state.files.filter((file) => file.outcome.startsWith("Not converted")).length;
+    if (problems.length > 0 || refused > 0) {
+      showError([`${count(refused, "file was", "files were")} not converted.`, ...problems].join(" "));
+    } else if (converted.length > 0) {
+      $("downloads").querySelector("a").focus();
+    }
+  }
+
   function convert() {
     clearError();
     withdrawResults();
-    if (state.batch.length > 0) return convertBatch();
+    if (state.files.length > 1) return convertBatch();
+    const file = single();
     const names = showNames();
-    if (names === null) return;
+    if (file === null || names === null) return;
     const started = performance.now();
-    const result = lib.convert(state.bytes, state.name, state.version, layout(), $("protocol").value);
+    const result = lib.convert(file.bytes, file.name, file.version, layout(), $("protocol").value);
     const milliseconds = performance.now() - started;
     if (result.error) {
       showError(result.error);
@@ -344,7 +404,7 @@
     }
     window.lastConversionMilliseconds = milliseconds;
     $("convert-status").textContent =
-      [`Converted as ${result.program} does, in ${milliseconds.toFixed(1)} ms.`, ...result.warnings].join(" ");
+      [`Converted as ${result.program} converts it, in ${milliseconds.toFixed(1)} ms.`, ...result.warnings].join(" ");
     // Two links, each saved by its own click: browsers hold back a page that
     // starts several downloads at once. Their names are exactly those shown.
     offerDownload(names.phone_book, result.phone_book);
@@ -352,13 +412,15 @@
     $("downloads").querySelector("a").focus();
   }
 
-  $("directory-file").addEventListener("change", (event) => {
-    const input = event.target;
-    if (input.files.length === 0) return;
-    // Cleared, so that choosing the same file again (changed meanwhile) reads it again.
-    const files = [...input.files];
+  const input = $("directory-file");
+  // Emptied as the chooser opens, so that choosing the same file again
+  // (changed meanwhile) reads it again, while the chosen file's name stays
+  // beside the button afterwards.
+  input.addEventListener("click", () => {
     input.value = "";
-    loadFiles(files);
+  });
+  input.addEventListener("change", () => {
+    if (input.files.length > 0) loadFiles([...input.files]);
   });
   const zone = $("drop-zone");
   zone.addEventListener("dragover", (event) => {
@@ -372,21 +434,22 @@
     if (event.dataTransfer.files.length > 0) loadFiles([...event.dataTransfer.files]);
   });
   $("version").addEventListener("change", () => {
-    state.version = $("version").value;
+    const one = single();
+    if (one) one.version = $("version").value;
     refresh();
   });
   for (const radio of document.querySelectorAll('input[name="layout"]')) radio.addEventListener("change", refresh);
   $("encoding").addEventListener("change", refresh);
-  $("protocol").addEventListener("change", () => {
-    withdrawResults();
-    updateConvertButton();
-  });
+  // The letter names itself in the reasons of the cells it decides.
+  $("protocol").addEventListener("change", refresh);
   $("book-name").addEventListener("input", () => {
     withdrawResults();
     updateConvertButton();
+    showNames();
   });
   $("convert").addEventListener("click", convert);
   showNames();
+  updateConvertButton();
   // Over http the page keeps its files for working offline; opened from
   // disk it needs nothing kept.
   if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {

@@ -117,11 +117,14 @@ async function main() {
     await page.waitForSelector("body[data-ready=true]");
   }
 
-  // Picks a file and waits until the page has read it.
-  async function pick(file) {
-    const before = Number((await page.getAttribute("body", "data-files-loaded")) ?? 0);
-    await page.setInputFiles("#directory-file", file);
-    await page.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, before);
+  // Picks files and waits until the page has read them. The field is
+  // emptied first, as a click on it empties it before the chooser opens, so
+  // that the same file picked again is read again.
+  async function pick(files, on = page) {
+    const before = Number((await on.getAttribute("body", "data-files-loaded")) ?? 0);
+    await on.$eval("#directory-file", (input) => { input.value = ""; });
+    await on.setInputFiles("#directory-file", files);
+    await on.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, before);
   }
 
   async function convertInPage(directory, layout, letter, version) {
@@ -158,6 +161,8 @@ async function main() {
   await pick(join(samples, "vantel.dir"));
   check((await page.$eval("#protocol", (s) => s.value)) === "", "no protocol preselected");
   check(await page.$eval("#convert", (b) => b.disabled), "no conversion before a protocol is chosen");
+  check((await page.textContent("#convert-hint")) === "Choose a default protocol.",
+        `what Convert waits for is said: ${await page.textContent("#convert-hint")}`);
   const timings = [];
   for (const { program, sample, layout, letters } of cases) {
     for (const letter of convertersBuilt ? letters : ["X"]) {
@@ -209,12 +214,31 @@ async function main() {
   await page.fill("#book-name", "a.pre");
   check((await page.textContent("#output-names")).includes("unable to open a.pre."), "a .pre phone book is refused");
   check(await page.$eval("#convert", (b) => b.disabled), "no conversion into a refused name");
-  await page.fill("#book-name", "<b>x</b>.fon");
-  check((await page.textContent("#output-names")).includes("a download's name cannot hold"),
-        "a name a download cannot have is refused");
-  for (const [typed, shown] of [["books/home.fon", "home.fon"], ["<b>x</b>/café.fon", "café.fon"]]) {
+  // A name that a browser or a common file system would change is refused,
+  // with the reason announced and tied to the field; every name that is
+  // accepted is saved exactly as shown.
+  for (const typed of ["<b>x</b>.fon", " lead.fon", "home.fon ", ".hidden.fon", "\u202Efon.exe",
+                       "zero\u200Bwidth.fon", "a|b.fon", "CON.fon", "tab\tname.fon"]) {
+    await page.fill("#book-name", typed);
+    const refused = await page.evaluate(() => {
+      const field = document.getElementById("book-name");
+      const message = document.getElementById(field.getAttribute("aria-describedby"));
+      return { invalid: field.getAttribute("aria-invalid"), live: message.getAttribute("aria-live"),
+               text: message.textContent };
+    });
+    check(refused.invalid === "true" && refused.live === "polite" && refused.text.length > 0 &&
+            !refused.text.startsWith("Phone book:"),
+          `${JSON.stringify(typed)} is refused, and why is told: ${refused.text}`);
+    check(await page.$eval("#convert", (b) => b.disabled) &&
+            (await page.textContent("#convert-hint")) === "Give the phone book a name it can be saved as.",
+          `${JSON.stringify(typed)}: no conversion into a refused name, and the page says why`);
+  }
+  for (const [typed, shown] of [["books/home.fon", "home.fon"], ["<b>x</b>/café.fon", "café.fon"],
+                                ["two words.fon", "two words.fon"], ["日本.fon", "日本.fon"],
+                                ["a.b.fon", "a.b.fon"], ["emoji😀.fon", "emoji😀.fon"]]) {
     await page.fill("#book-name", typed);
     check((await page.textContent("#output-names")).startsWith(`Phone book: ${shown};`), `the name ${typed} shown`);
+    check((await page.getAttribute("#book-name", "aria-invalid")) === null, `${typed} is no invalid name`);
     await page.selectOption("#protocol", "X");
     await page.click("#convert");
     const [download] = await Promise.all([page.waitForEvent("download"), page.click("#downloads a >> nth=0")]);
@@ -227,6 +251,7 @@ async function main() {
   const wrongFirst = join(work, "wrong-first.dir");
   writeFileSync(wrongFirst, Buffer.alloc(30000, 1));
   const loadedBefore = Number((await page.getAttribute("body", "data-files-loaded")) ?? 0);
+  await page.$eval("#directory-file", (input) => { input.value = ""; });
   await page.setInputFiles("#directory-file", wrongFirst);
   await page.setInputFiles("#directory-file", join(samples, "vantel11.dir"));
   await page.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, loadedBefore);
@@ -254,16 +279,40 @@ async function main() {
     const m = await createVantel2Lumaro();
     const bytes = new Uint8Array(23050);
     const error = (json) => JSON.parse(json).error ?? "";
+    // A byte array whose buffer has gone to another owner, and a list whose
+    // first text cannot be read.
+    const detached = new Uint8Array(23050);
+    structuredClone(detached.buffer, { transfer: [detached.buffer] });
+    // A byte array of the page's own kind whose methods throw: the module
+    // reads its bytes, never its methods.
+    const Hostile = class extends Uint8Array { subarray() { throw new Error("no view"); } set() { throw new Error("no set"); } };
+    const throwing = ["a.dir"];
+    Object.defineProperty(throwing, 0, { get() { throw new Error("no name"); } });
+    for (let i = 0; i < 50; ++i) m.convert(bytes, "x.dir", "2.0", "a", "X");
+    const handlesBefore = m.count_emval_handles();
+    for (let i = 0; i < 50; ++i) {
+      m.convert(bytes, "x.dir", "2.0", "a", "X");
+      m.convert(detached, "x.dir", "2.0", "a", "X");
+      m.entriesTable(bytes, "2.0", "b", "cp437", "Z");
+      m.batchNames(["a.dir", "b.dir"]);
+      m.menuJson(["2.0", "1.1b"], "b");
+    }
     return [
       error(m.describeFile(null, "x.dir")),
       error(m.describeFile(undefined, "x.dir")),
       error(m.describeFile(new ArrayBuffer(4), "x.dir")),
       error(m.describeFile(bytes, 7)),
-      error(m.menuJson("2.0", "c")),
-      error(m.entriesTable(bytes, "2.0", "a", "latin1")),
+      error(m.menuJson(["2.0"], "c")),
+      error(m.entriesTable(bytes, "2.0", "a", "latin1", "")),
       error(m.previewText(bytes, "x.dir", "3.0", "a", "cp437")),
       m.convert({}, "x.dir", "2.0", "a", "X").error ?? "",
       JSON.parse(m.outputNames("a\uD800b.fon")).phone_book,
+      error(m.describeFile(detached, "x.dir")),
+      error(m.describeFile(new Proxy(new Uint8Array(23050), {}), "x.dir")),
+      error(m.batchNames(throwing)),
+      error(m.menuJson("2.0", "a")),
+      handlesBefore === m.count_emval_handles(),
+      m.convert(new Hostile(23050), "x.dir", "2.0", "a", "X").phone_book?.length,
     ];
   });
   const expectedAnswers = [
@@ -271,11 +320,17 @@ async function main() {
     "file: the file's bytes are needed, as a Uint8Array",
     "file: the file's bytes are needed, as a Uint8Array",
     "name: a text is needed",
-    "layout: \"c\" is no phone-book layout (a or b)",
-    "encoding: \"latin1\" is no code page (cp437, cp850 or raw)",
-    "version: \"3.0\" is no directory version (2.0 or 1.1b)",
+    "layout: \"c\" is not a phone-book layout (a or b)",
+    "encoding: \"latin1\" is not a code page (cp437, cp850 or raw)",
+    "version: \"3.0\" is not a directory version (2.0 or 1.1b)",
     "file: the file's bytes are needed, as a Uint8Array",
     "a\uFFFDb.fon",
+    "file: the file's bytes are needed, as a Uint8Array",
+    "file: the file's bytes are needed, as a Uint8Array",
+    "names: a list of texts is needed",
+    "versions: a list of texts is needed",
+    true,
+    23800,
   ];
   for (let i = 0; i < expectedAnswers.length; ++i) {
     check(answers[i] === expectedAnswers[i], `argument check ${i}: ${answers[i]}`);
@@ -311,9 +366,7 @@ async function main() {
       writeFileSync(wrongAgain, Buffer.alloc(30000, 1));
       await pick(wrongAgain);
       await violations(`error, ${where}`);
-      const loaded = Number((await page.getAttribute("body", "data-files-loaded")) ?? 0);
-      await page.setInputFiles("#directory-file", [join(samples, "vantel.dir"), join(samples, "vantel11.dir"), wrongAgain]);
-      await page.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, loaded);
+      await pick([join(samples, "vantel.dir"), join(samples, "vantel11.dir"), wrongAgain]);
       await page.selectOption("#protocol", "X");
       await page.click("#convert");
       await violations(`many files, ${where}`);
@@ -328,7 +381,7 @@ async function main() {
   writeFileSync(wrong, Buffer.alloc(30000, 1));
   await pick(wrong);
   await page.waitForFunction(() => document.getElementById("error").textContent !== "");
-  check((await page.textContent("#error")).startsWith("wrong.dir: 30000 bytes is no Vantel dialing directory"),
+  check((await page.textContent("#error")).startsWith("wrong.dir: 30000 bytes is not a Vantel dialing directory"),
         "a wrong size is reported in the page");
   check(await page.$eval("#convert", (b) => b.disabled), "Convert is off for a wrong file");
   check((await page.$$("#downloads a")).length === 0, "no download for a wrong file");
@@ -407,29 +460,44 @@ async function main() {
   }
 
   // Many files at once: each read and listed, a short one asking its
-  // version, a wrong one told, a second file of a name taken refused as
-  // `vantel2lumaro convert` refuses it; one zip whose members are the
-  // converters' outputs byte for byte, and each file's own links.
+  // version, a wrong one told, a second file whose names another takes (the
+  // same name, or one that differs only in case) refused as one folder of
+  // Windows or macOS would refuse it; one zip whose members are exactly the
+  // files listed as converted, the converters' bytes, and each file's links.
   mkdirSync(join(work, "again"), { recursive: true });
   const again = join(work, "again", "vantel.dir");
   writeFileSync(again, readFileSync(join(samples, "vantel.dir")));
+  mkdirSync(join(work, "cased"), { recursive: true });
+  const cased = join(work, "cased", "VANTEL.dir");
+  writeFileSync(cased, readFileSync(join(samples, "vantel.dir")));
   const shortOne = join(work, "short.dir");
   writeFileSync(shortOne, readFileSync(join(samples, "vantel.dir")).subarray(0, 1000));
-  const batchBefore = Number((await page.getAttribute("body", "data-files-loaded")) ?? 0);
-  await page.setInputFiles("#directory-file", [join(samples, "vantel.dir"), join(samples, "vantel11.dir"), wrong,
-                                               shortOne, again]);
-  await page.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, batchBefore);
+  await pick([join(samples, "vantel.dir"), join(samples, "vantel11.dir"), wrong, shortOne, again, cased]);
   const listed = await page.$$eval("#batch li", (items) => items.map((item) => item.textContent));
-  check(listed.length === 5 && listed[2].startsWith("wrong.dir: 30000 bytes is no Vantel dialing directory"),
+  check(listed.length === 6 && listed[2].startsWith("wrong.dir: 30000 bytes is not a Vantel dialing directory"),
         `the batch lists every file: ${listed}`);
+  check(await page.evaluate(() => document.activeElement?.id === "error") &&
+          (await page.textContent("#error")).startsWith("1 file is not a directory that can be converted"),
+        `the batch's problem is told and focused: ${await page.textContent("#error")}`);
   await page.selectOption("#batch-version-3", "2.0");
   await page.check("input[name=layout][value=a]");
   await page.selectOption("#protocol", "X");
   await page.click("#convert");
   await page.waitForSelector("#downloads a");
-  check((await page.textContent("#convert-status")).startsWith("Converted 3 of 4 directories.") &&
-          (await page.textContent("#convert-status")).includes("vantel.dir: not converted: vantel.fon or vantel.pre exists already"),
-        `the batch's status: ${await page.textContent("#convert-status")}`);
+  const status = await page.textContent("#convert-status");
+  check(status.startsWith("Converted 3 of 6 files.") && status.includes("short.dir ends after 1000 of 23050 bytes"),
+        `the batch's status, with the short file's warning: ${status}`);
+  const batchError = await page.textContent("#error");
+  check(batchError.startsWith("3 files were not converted.") &&
+          batchError.includes("vantel.dir: not converted: vantel.fon and vantel.pre are the names of a file before it") &&
+          batchError.includes("VANTEL.dir: not converted: VANTEL.fon and VANTEL.pre are the names of a file before it"),
+        `the batch's refusals are told: ${batchError}`);
+  check(await page.evaluate(() => document.activeElement?.id === "error"), "the refusals take the focus");
+  const states = await page.$$eval("#batch li", (items) => items.map((item) => item.textContent));
+  check(states[0].endsWith("Converted.") && states[2].endsWith("Not converted.") &&
+          states[3].includes("Converted. Warning: short.dir ends after 1000") && states[4].endsWith("Not converted.") &&
+          states[5].endsWith("Not converted."),
+        `every file's line tells what became of it: ${states}`);
   const [zipDownload] = await Promise.all([page.waitForEvent("download"), page.click("#downloads a >> nth=0")]);
   check(zipDownload.suggestedFilename() === "vantel2lumaro.zip", "the batch comes as one zip");
   const zipPath = join(work, "batch.zip");
@@ -451,6 +519,105 @@ async function main() {
           "a short file in the zip converts as conv20a's");
   }
   check((await page.$$("#downloads a")).length === 7, "the zip and each file's two links");
+
+  // Directories of both versions, in either order: the letters offered are
+  // those that both converters offer (conv20b has no K and G, conv11b has).
+  for (const order of [["vantel11.dir", "vantel.dir"], ["vantel.dir", "vantel11.dir"]]) {
+    await pick(order.map((name) => join(samples, name)));
+    await page.check("input[name=layout][value=b]");
+    const letters = await page.$$eval("#protocol option", (options) => options.map((o) => o.value).slice(1));
+    check(JSON.stringify(letters) === JSON.stringify(["A", "X", "C", "R", "O", "Y", "Z"]),
+          `${order}: the letters both converters offer: ${letters}`);
+    await page.selectOption("#protocol", "Y");
+    await page.click("#convert");
+    await page.waitForSelector("#downloads a");
+    check((await page.textContent("#convert-status")).startsWith("Converted 2 of 2 files."),
+          `${order}: both are converted: ${await page.textContent("#convert-status")}`);
+  }
+  await page.check("input[name=layout][value=a]");
+
+  // A directory in which every used entry changes, all 200 used.
+  const everything = Buffer.alloc(23050, 0);
+  for (let i = 0; i < 200; ++i) {
+    const at = 250 + 114 * i;
+    everything.write(`Entry ${i + 1} of two hundred`.slice(0, 24), at, "latin1");
+    everything.write("1-555-0100-2000-3000-4000".slice(0, 20), at + 25, "latin1");
+    everything.writeUInt16LE(12, at + 46);        // a speed past the table
+    everything[at + 48] = 9;                        // an unknown parity
+    everything[at + 51] = 2;                        // an unknown duplex
+    everything.write("ninechars", at + 52, "latin1");
+    everything.write("13/1/91", at + 61, "latin1");  // a month past December
+    everything[at + 72] = 3;                        // a protocol without a letter
+    everything[at + 73] = 200;                      // the fallback class
+    everything.write("a long text of 19 c", at + 75, "latin1");
+    everything.write("ninechars", at + 95, "latin1");
+    everything[at + 104] = 10;                      // a selector that is no digit
+  }
+  const everythingPath = join(work, "everything.dir");
+  writeFileSync(everythingPath, everything);
+
+  // The page is never wider than the screen (the table scrolls in its own
+  // frame, its hint shown), at 320 and 390 CSS pixels, with the sample and
+  // with a file in which everything changes; and Convert is a few Tab
+  // presses from the settings, however many cells are marked.
+  for (const width of [320, 390]) {
+    await page.setViewportSize({ width, height: 800 });
+    for (const file of [join(samples, "vantel.dir"), everythingPath]) {
+      await open();
+      await pick(file);
+      await page.selectOption("#protocol", "X");
+      const widths = await page.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+      check(widths[0] <= widths[1], `${width} px, ${file}: the page is ${widths[0]} px wide`);
+      check(!(await page.$eval("#scroll-hint", (e) => e.hidden)), `${width} px, ${file}: the table's hint is shown`);
+      await page.focus("#encoding");
+      let presses = 0;
+      while (presses < 10 && !(await page.evaluate(() => document.activeElement?.id === "convert"))) {
+        await page.keyboard.press("Tab");
+        presses += 1;
+      }
+      check(presses <= 2, `${width} px, ${file}: Convert is ${presses} Tab presses from the last setting`);
+    }
+  }
+  await page.setViewportSize({ width: 1280, height: 800 });
+  // Wide, a table that fits shows no hint; one that does not, does.
+  await open();
+  await pick(join(samples, "vantel11.dir"));
+  check(await page.$eval("#scroll-hint", (e) => e.hidden), "a table that fits has no scrolling hint");
+
+  // The table takes one Tab stop, and the arrow keys move inside it; the
+  // reason of a marked cell is read with the cell and shown under the table,
+  // naming the letter chosen where it decides.
+  await open();
+  await pick(changesPath);
+  await page.selectOption("#protocol", "Z");
+  const stops = await page.$$eval("#entries [tabindex='0']", (cells) => cells.length);
+  check(stops === 1, `the table is one Tab stop: ${stops}`);
+  await page.focus("#entries [tabindex='0']");
+  await page.keyboard.press("ArrowDown");
+  for (let i = 0; i < 6; ++i) await page.keyboard.press("ArrowRight");
+  const reached = await page.evaluate(() => [document.activeElement.textContent, document.getElementById("reason").textContent]);
+  check(reached[1].includes("takes the default protocol, Z (ZMODEM)"),
+        `the protocol's reason names the letter: ${reached}`);
+  check(!(await page.$eval("#legend", (e) => e.hidden)), "a legend tells what a mark is");
+
+  // On a phone: a tap on Convert converts.
+  const phone = await browser.newContext({ viewport: { width: 390, height: 844 }, isMobile: true, hasTouch: true,
+                                           acceptDownloads: true });
+  await phone.route("**/*", (route) => {
+    const url = route.request().url();
+    return url.startsWith(origin + "/") ? route.continue() : route.abort();
+  });
+  const phonePage = await phone.newPage();
+  await phonePage.goto(origin + "/");
+  await phonePage.waitForSelector("body[data-ready=true]");
+  await pick(everythingPath, phonePage);
+  await phonePage.selectOption("#protocol", "X");
+  await phonePage.tap("#convert");
+  await phonePage.waitForSelector("#downloads a", { timeout: 5000 }).catch(() => {});
+  check((await phonePage.$$("#downloads a")).length === 2, "on a phone, a tap on Convert converts");
+  const phoneWidths = await phonePage.evaluate(() => [document.documentElement.scrollWidth, window.innerWidth]);
+  check(phoneWidths[0] <= phoneWidths[1], `on a phone the page is ${phoneWidths[0]} px wide`);
+  await phone.close();
 
   // By keyboard alone: the file chosen, the protocol typed, Convert pressed
   // and the phone book saved, with no pointer.
