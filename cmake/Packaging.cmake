@@ -1,11 +1,50 @@
 # Manual pages, documentation and the Debian package; on Windows, a zip.
 include(GNUInstallDirs)
 
+# One page for all four programs, dated by the release; one for the companion.
+set(VANTEL2LUMARO_DATE 2026-12-22)
+set(VANTEL2LUMARO_MAN_PAGE ${PROJECT_BINARY_DIR}/man/conv20a.1)
+configure_file(man/conv20a.1.in ${VANTEL2LUMARO_MAN_PAGE} @ONLY)
+set(VANTEL2LUMARO_COMPANION_MAN_PAGE ${PROJECT_BINARY_DIR}/man/vantel2lumaro.1)
+configure_file(man/vantel2lumaro.1.in ${VANTEL2LUMARO_COMPANION_MAN_PAGE} @ONLY)
+
 if(WIN32)
-    # A folder to unpack anywhere: the programs beside the README and the
-    # licence.
+    # A folder to unpack anywhere, as Windows tools come: the programs, the
+    # samples to try, a readme and the manuals as plain text with CR LF line
+    # ends, the licence and the notices of what the programs hold.
     install(TARGETS ${VANTEL2LUMARO_INSTALLED_PROGRAMS} RUNTIME DESTINATION .)
-    install(FILES README.md LICENSE DESTINATION .)
+    install(FILES samples/vantel.dir samples/vantel11.dir DESTINATION .)
+    set(windows_text ${PROJECT_BINARY_DIR}/windows-text)
+    configure_file(packaging/windows/readme.txt.in ${windows_text}/readme.txt.lf @ONLY)
+    set(texts readme.txt ${windows_text}/readme.txt.lf LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE
+        THIRD-PARTY-NOTICES.txt ${PROJECT_SOURCE_DIR}/packaging/windows/THIRD-PARTY-NOTICES.txt)
+    # The manuals, set by groff as plain text: tables laid out, words neither
+    # hyphenated nor spread to the margin.
+    find_program(GROFF groff)
+    if(GROFF)
+        foreach(page IN ITEMS conv20a vantel2lumaro)
+            set(plain ${windows_text}/manual-${page}.txt.lf)
+            add_custom_command(OUTPUT ${plain}
+                COMMAND ${CMAKE_COMMAND} -E env GROFF_NO_SGR=1
+                    ${GROFF} -t -man -Tutf8 -rHY=0 -dAD=l -P-c -P-b -P-u -P-o ${PROJECT_BINARY_DIR}/man/${page}.1 > ${plain}
+                DEPENDS ${PROJECT_BINARY_DIR}/man/${page}.1
+                COMMENT "Setting the ${page} manual as text")
+            list(APPEND texts manual-${page}.txt ${plain})
+        endforeach()
+    else()
+        message(WARNING "groff not found: the Windows zip gets no manual-*.txt (Debian: groff-base)")
+    endif()
+    set(made_texts "")
+    while(texts)
+        list(POP_FRONT texts name source)
+        add_custom_command(OUTPUT ${windows_text}/${name}
+            COMMAND ${CMAKE_COMMAND} -DINPUT=${source} -DOUTPUT=${windows_text}/${name}
+                -P ${PROJECT_SOURCE_DIR}/cmake/CrLfText.cmake
+            DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/CrLfText.cmake)
+        list(APPEND made_texts ${windows_text}/${name})
+    endwhile()
+    add_custom_target(windows_texts ALL DEPENDS ${made_texts})
+    install(FILES ${made_texts} DESTINATION .)
     set(CPACK_PACKAGE_NAME vantel2lumaro)
     set(CPACK_PACKAGE_FILE_NAME vantel2lumaro-${PROJECT_VERSION}-windows-x86_64)
     set(CPACK_GENERATOR ZIP)
@@ -25,12 +64,7 @@ if(VANTEL2LUMARO_STRIP_NOTES AND CMAKE_STRIP)
     endforeach()
 endif()
 
-# One page for all four programs, dated by the release, gzipped as Debian wants.
-set(VANTEL2LUMARO_DATE 2026-12-22)
-set(VANTEL2LUMARO_MAN_PAGE ${PROJECT_BINARY_DIR}/man/conv20a.1)
-configure_file(man/conv20a.1.in ${VANTEL2LUMARO_MAN_PAGE} @ONLY)
-set(VANTEL2LUMARO_COMPANION_MAN_PAGE ${PROJECT_BINARY_DIR}/man/vantel2lumaro.1)
-configure_file(man/vantel2lumaro.1.in ${VANTEL2LUMARO_COMPANION_MAN_PAGE} @ONLY)
+# The pages gzipped, as Debian wants them.
 find_program(GZIP gzip)
 if(GZIP)
     set(man_gz ${PROJECT_BINARY_DIR}/man/conv20a.1.gz)

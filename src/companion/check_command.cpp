@@ -126,7 +126,9 @@ void run_check(const CheckOptions& options, Session& session) {
     std::vector<LoadedFile> files;
     for (const std::string* name : {&options.directory, &options.phone_book, &options.prefix_file}) {
         if (name->empty()) continue;
-        std::optional<LoadedFile> file = load(session.platform, *name, sink);
+        const std::optional<std::string> one = one_file_argument(session.platform, *name, sink, "check");
+        if (!one) return;
+        std::optional<LoadedFile> file = load(session.platform, *one, sink);
         if (!file) return;
         files.push_back(std::move(*file));
     }

@@ -32,6 +32,17 @@ using FolderHandle = int;
 // What stands under a name in a folder, a link not followed.
 enum class EntryType { nothing, file, folder, link, other };
 
+// Why a name can never be a file of its own on this system.
+enum class NameProblem {
+    none,
+    device,  // Windows keeps it for a device in every folder (NUL, CON:, COM1.TXT)
+    stream,  // a colon past the drive: Windows takes the rest for a stream inside a file
+};
+
+// What an opened input is, as the system tells: a file, or one of the
+// things that a name can open in its place.
+enum class OpenedAs { file, console, character_device, pipe, other };
+
 // What became of give_name.
 enum class Naming {
     named,   // the file has its name
@@ -59,9 +70,18 @@ public:
 
     // Whether `name` is a folder (following a symbolic link).
     virtual bool is_folder(const FileName& name) = 0;
-    // Whether the name opens a device of the system's in any folder, never
-    // a file (Windows' NUL, CON, AUX.TXT and the like).
-    virtual bool names_a_device(const FileName& name) const = 0;
+    // Whether the name can never be a file of its own here (Windows' NUL,
+    // CON:, AUX.TXT, notes:stream and the like), and why.
+    virtual NameProblem problem_with_name(const FileName& name) const = 0;
+    // What the input opened by open_read is: on Windows, where a name in
+    // many spellings opens a device, the console or a pipe, the system says;
+    // elsewhere every input is read as a file, pipes included.
+    virtual OpenedAs opened_as(FileHandle file) = 0;
+    // The files that an argument with wildcards (`*`, `?`) stands for, in
+    // order, where the program is to expand them (Windows, whose shells leave
+    // that to each program); none may match. Nothing where the argument is a
+    // name as it stands: it has no wildcard, or the shell has expanded them.
+    virtual std::optional<std::vector<std::string>> files_matching(const std::string& argument) = 0;
     // Whether two names name one file wherever both stand in one folder:
     // equal, or on Windows equal but for the case of their letters, as the
     // system compares them.

@@ -190,10 +190,15 @@ void run_convert(const ConvertOptions& options, Session& session) {
     }
 
     Folders folders(platform);
-    std::vector<Planned> plan(options.files.size());
+    const std::vector<FileArgument> inputs = expand_file_arguments(platform, options.files);
+    std::vector<Planned> plan(inputs.size());
     for (std::size_t i = 0; i < plan.size(); ++i) {
-        plan[i].input = options.files[i];
-        plan_input(plan[i], options, *letter, platform, folders);
+        plan[i].input = inputs[i].name;
+        if (inputs[i].unmatched) {
+            plan[i].refusal = std::string(no_match);
+        } else {
+            plan_input(plan[i], options, *letter, platform, folders);
+        }
     }
     refuse_clashes(plan, platform);
 

@@ -53,7 +53,16 @@ std::string exported(const ExportOptions& options, const LoadedFile& file, const
 
 void run_export(const ExportOptions& options, Session& session) {
     Sink& sink = session.sink;
-    const std::optional<LoadedFile> file = load(session.platform, options.files.front(), sink);
+    const std::optional<std::string> name = one_file_argument(session.platform, options.files.front(), sink, "export");
+    if (!name) return;
+    // A name that can never be a file is refused before any reading.
+    const bool to_file = !options.output.empty() && options.output != "-";
+    if (const std::optional<std::string> refused =
+            to_file ? refusal_of(session.platform, options.output) : std::nullopt) {
+        sink.error(options.output + ": " + *refused);
+        return;
+    }
+    const std::optional<LoadedFile> file = load(session.platform, *name, sink);
     if (!file) return;
     const std::optional<inspect::FileKind> kind = kind_of(*file, options.as_kind, sink);
     if (!kind) return;
@@ -66,7 +75,7 @@ void run_export(const ExportOptions& options, Session& session) {
                               left_out == 1 ? "it" : "them"));
     }
     // "-" is standard output, as it is standard input where a file is read.
-    if (options.output.empty() || options.output == "-") {
+    if (!to_file) {
         sink.data(text);
         return;
     }

@@ -16,7 +16,38 @@ namespace {
 // is refused instead of read without end.
 constexpr std::size_t largest_file = 1 << 20;
 
-constexpr std::string_view device_name = "is a device name on this system, no file";
+}  // namespace
+
+std::optional<std::string> refusal_of(const CompanionPlatform& platform, const std::string& name) {
+    switch (platform.problem_with_name(name)) {
+        case NameProblem::device:
+            return "is a device name on this system, no file";
+        case NameProblem::stream:
+            return "has a colon past the drive, which names a stream inside a file on this system, no file";
+        case NameProblem::none:
+            break;
+    }
+    return std::nullopt;
+}
+
+namespace {
+
+// Why an opened input is not read as a file; or nothing.
+std::optional<std::string> refusal_of(OpenedAs opened) {
+    switch (opened) {
+        case OpenedAs::console:
+            return "is the console, no file";
+        case OpenedAs::character_device:
+            return "is a device, no file";
+        case OpenedAs::pipe:
+            return "is a pipe, no file";
+        case OpenedAs::other:
+            return "is no file on a disk";
+        case OpenedAs::file:
+            break;
+    }
+    return std::nullopt;
+}
 
 // ": REASON" for a message, from the platform's last failure, or "" where
 // the system gave none.
@@ -30,7 +61,6 @@ std::string with_reason(const CompanionPlatform& platform) {
 // this run's, for the caller to remove.
 Done write_created(CompanionPlatform& platform, const std::string& name, Bytes bytes, bool& created) {
     created = false;
-    if (platform.names_a_device(name)) return Failure{std::string(device_name)};
     const std::optional<FileHandle> handle = platform.create_new(name);
     created = handle.has_value();
     if (!handle) {
@@ -82,7 +112,9 @@ std::string name_and_kind(const std::string& name, EntryType type) {
 
 Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& name) {
     const bool is_standard_input = name == "-";
-    if (!is_standard_input && platform.names_a_device(name)) return Failure{std::string(device_name)};
+    if (const std::optional<std::string> refused = is_standard_input ? std::nullopt : refusal_of(platform, name)) {
+        return Failure{*refused};
+    }
     const std::optional<FileHandle> handle =
         is_standard_input ? std::optional<FileHandle>(standard_input_handle) : platform.open_read(name);
     if (!handle) return Failure{"cannot be read" + with_reason(platform)};
@@ -90,6 +122,12 @@ Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& nam
         if (!is_standard_input) platform.close(*handle);
         return Failure{why};
     };
+    // Whatever the name's spelling, what it opened decides: a device or a
+    // pipe could wait for ever or read as a file it is not.
+    if (const std::optional<std::string> refused =
+            is_standard_input ? std::nullopt : refusal_of(platform.opened_as(*handle))) {
+        return fail(*refused);
+    }
     // Read straight into the file's bytes: one read for any file of a known
     // kind (the buffer has room for one byte more than the largest), more
     // only for a larger one.
@@ -110,7 +148,8 @@ Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& nam
 }
 
 Done write_new_file(CompanionPlatform& platform, const std::string& name, Bytes bytes) {
-    if (platform.exists(name) && !platform.names_a_device(name)) return Failure{"exists already; it is left as it is"};
+    if (const std::optional<std::string> refused = refusal_of(platform, name)) return Failure{*refused};
+    if (platform.exists(name)) return Failure{"exists already; it is left as it is"};
     bool created = false;
     if (const Done written = write_created(platform, name, bytes, created); !written) {
         if (created) platform.remove_created(name);
@@ -127,6 +166,9 @@ Result<FolderHandle> Folders::open(const std::string& name) {
     for (const auto& [open_name, handle] : open_) {
         if (open_name == name) return handle;
     }
+    if (const std::optional<std::string> refused = refusal_of(platform_, name)) {
+        return Failure{fmt::format("{}: {}", name, *refused)};
+    }
     const std::optional<FolderHandle> handle = platform_.open_folder(name);
     if (!handle) return Failure{name + ": the folder cannot be opened" + with_reason(platform_)};
     open_.emplace_back(name, *handle);
@@ -135,7 +177,9 @@ Result<FolderHandle> Folders::open(const std::string& name) {
 
 Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const inspect::OutputNames& names) {
     for (const std::string* output : {&names.phone_book, &names.prefix_file}) {
-        if (platform.names_a_device(*output)) return Failure{fmt::format("{} {}", *output, device_name)};
+        if (const std::optional<std::string> refused = refusal_of(platform, *output)) {
+            return Failure{fmt::format("{} {}", *output, *refused)};
+        }
     }
     const EntryType book = platform.entry_in(folder, names.phone_book_leaf);
     const EntryType prefix = platform.entry_in(folder, names.prefix_file_leaf);

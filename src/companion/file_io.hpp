@@ -50,6 +50,10 @@ struct LoadedFile {
     std::vector<Byte, UninitialisedAllocator<Byte>> bytes;
 };
 
+// Why the name can never be a file of its own on this system ("is a device
+// name on this system, no file"); or nothing.
+std::optional<std::string> refusal_of(const CompanionPlatform& platform, const std::string& name);
+
 // The whole file, or why not: "cannot be read: No such file or directory".
 // "-" is standard input.
 Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& name);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <vector>
 
@@ -61,6 +62,50 @@ inspect::Encoding encoding_named_or_default(const std::string& name) {
 
 PhoneBookLayout layout_named_or_default(const std::string& name) {
     return inspect::layout_named(name).value_or(PhoneBookLayout::a);
+}
+
+std::vector<FileArgument> expand_file_arguments(CompanionPlatform& platform,
+                                                const std::vector<std::string>& arguments) {
+    std::vector<FileArgument> files;
+    for (const std::string& argument : arguments) {
+        const std::optional<std::vector<std::string>> matches = platform.files_matching(argument);
+        if (!matches) {
+            files.push_back({argument});
+        } else if (matches->empty()) {
+            files.push_back({argument, true});
+        } else {
+            for (const std::string& match : *matches) files.push_back({match});
+        }
+    }
+    return files;
+}
+
+std::vector<std::string> file_arguments(CompanionPlatform& platform, const std::vector<std::string>& arguments,
+                                        Sink& sink) {
+    std::vector<std::string> names;
+    for (FileArgument& file : expand_file_arguments(platform, arguments)) {
+        if (file.unmatched) {
+            sink.error(fmt::format("{}: {}", file.name, no_match));
+        } else {
+            names.push_back(std::move(file.name));
+        }
+    }
+    return names;
+}
+
+std::optional<std::string> one_file_argument(CompanionPlatform& platform, const std::string& argument, Sink& sink,
+                                             std::string_view command) {
+    const std::optional<std::vector<std::string>> matches = platform.files_matching(argument);
+    if (!matches) return argument;
+    if (matches->size() == 1) return matches->front();
+    if (matches->empty()) {
+        sink.error(fmt::format("{}: {}", argument, no_match));
+    } else {
+        sink.usage_error(fmt::format("{} matches {} files ({}); {} takes one here", argument, matches->size(),
+                                     fmt::join(*matches, ", "), command),
+                         fmt::format("vantel2lumaro {} --help", command));
+    }
+    return std::nullopt;
 }
 
 std::optional<LoadedFile> load(CompanionPlatform& platform, const std::string& name, Sink& sink) {

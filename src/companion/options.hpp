@@ -36,6 +36,26 @@ void add_output_option(CLI::App& command, std::string& output, std::string_view 
 inspect::Encoding encoding_named_or_default(const std::string& name);
 PhoneBookLayout layout_named_or_default(const std::string& name);
 
+// The files that the arguments name. Where the program is to expand
+// wildcards (Windows), an argument with `*` or `?` stands for the files it
+// matches, in order; one that matches none stands as itself, unmatched.
+struct FileArgument {
+    std::string name;
+    bool unmatched = false;
+};
+inline constexpr std::string_view no_match = "no file matches this pattern";
+std::vector<FileArgument> expand_file_arguments(CompanionPlatform& platform, const std::vector<std::string>& arguments);
+
+// The same, an unmatched pattern told to `sink` and left out.
+std::vector<std::string> file_arguments(CompanionPlatform& platform, const std::vector<std::string>& arguments,
+                                        Sink& sink);
+
+// The one file that an argument names: a pattern must match exactly one,
+// else `sink` is told and there is nothing. `command` is the command's name,
+// for the help a usage error points to.
+std::optional<std::string> one_file_argument(CompanionPlatform& platform, const std::string& argument, Sink& sink,
+                                             std::string_view command);
+
 // The whole file, or nothing with "NAME: why" told to `sink`.
 std::optional<LoadedFile> load(CompanionPlatform& platform, const std::string& name, Sink& sink);
 

@@ -23,7 +23,10 @@ struct PreviewOptions {
 };
 
 void run_preview(const PreviewOptions& options, Session& session) {
-    const std::optional<LoadedFile> file = load(session.platform, options.files.front(), session.sink);
+    const std::optional<std::string> name =
+        one_file_argument(session.platform, options.files.front(), session.sink, "preview");
+    if (!name) return;
+    const std::optional<LoadedFile> file = load(session.platform, *name, session.sink);
     if (!file) return;
     const std::optional<EntryVersion> version = directory_version(*file, options.as_kind, session.sink);
     if (!version) return;

@@ -31,7 +31,7 @@ inspect::ShowView view_named(const std::string& name) {
 
 void run_show(const ShowCommandOptions& options, Session& session) {
     bool first = true;
-    for (const std::string& name : options.files) {
+    for (const std::string& name : file_arguments(session.platform, options.files, session.sink)) {
         const std::optional<LoadedFile> file = load(session.platform, name, session.sink);
         if (!file) continue;
         const std::optional<inspect::FileKind> kind = kind_of(*file, options.as_kind, session.sink);

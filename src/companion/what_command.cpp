@@ -23,10 +23,12 @@ struct WhatOptions {
 void run_what(const WhatOptions& options, Session& session) {
     using Json = nlohmann::ordered_json;
     Json files = Json::array();
-    for (const std::string& name : options.files) {
+    for (const FileArgument& argument : expand_file_arguments(session.platform, options.files)) {
+        const std::string& name = argument.name;
         Json entry = {
             {"file", name}, {"kind", nullptr}, {"description", nullptr}, {"size", nullptr}, {"error", nullptr}};
-        const Result<LoadedFile> file = load_file(session.platform, name);
+        const Result<LoadedFile> file =
+            argument.unmatched ? Result<LoadedFile>(Failure{std::string(no_match)}) : load_file(session.platform, name);
         if (!file) {
             session.sink.error(name + ": " + file.why());
             entry["error"] = file.why();

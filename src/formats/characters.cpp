@@ -12,13 +12,8 @@ constexpr bool is_low_surrogate(char32_t c) {
 }
 
 void append_utf16(std::u16string& out, char32_t c) {
-    if (c < 0x10000) {
-        out += static_cast<char16_t>(c);
-    } else {
-        c -= 0x10000;
-        out += static_cast<char16_t>(0xD800 | (c >> 10));
-        out += static_cast<char16_t>(0xDC00 | (c & 0x3FF));
-    }
+    char16_t units[2];
+    out.append(units, encode_utf16(c, units));
 }
 
 }  // namespace

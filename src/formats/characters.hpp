@@ -84,6 +84,33 @@ inline void append_utf8(std::string& out, char32_t c) {
     }
 }
 
+// The UTF-16 form of `c` in `out`, which has room for two units; how many
+// units it takes.
+constexpr std::size_t encode_utf16(char32_t c, char16_t* out) {
+    if (c < 0x10000) {
+        out[0] = static_cast<char16_t>(c);
+        return 1;
+    }
+    c -= 0x10000;
+    out[0] = static_cast<char16_t>(0xD800 | (c >> 10));
+    out[1] = static_cast<char16_t>(0xDC00 | (c & 0x3FF));
+    return 2;
+}
+
+// The length of the longest start of `text` that ends where a character
+// ends: a sequence that the end of the text cuts short is left out, so that
+// text handed on in pieces never splits a character between two of them.
+constexpr std::size_t whole_characters_length(std::string_view text) {
+    // A character takes at most four bytes: its lead is among the last four.
+    for (std::size_t back = 1; back <= 4 && back <= text.size(); ++back) {
+        const std::size_t at = text.size() - back;
+        if ((static_cast<unsigned char>(text[at]) & 0xC0) != 0x80) {
+            return decode_utf8(text, at, Surrogates::accepted).cut_short ? at : text.size();
+        }
+    }
+    return text.size();
+}
+
 // UTF-16 (Windows' names, the page's texts) as UTF-8. A lone surrogate keeps
 // its own three bytes where surrogates are accepted (WTF-8, which takes a
 // Windows name there and back unchanged) and becomes U+FFFD where they are

@@ -108,19 +108,77 @@ FileName merge_file_name(std::string_view drive, std::string_view directory, std
 
 bool is_windows_device_name(std::string_view name) {
     std::size_t start = name.size();
-    while (start > 0 && name[start - 1] != '/' && name[start - 1] != '\\' && name[start - 1] != ':') --start;
-    std::string_view last(name.data() + start, name.size() - start);
+    while (start > 0 && !is_separator(name[start - 1])) --start;
+    // A drive before the name ("x:con") is no part of it.
+    if (start == 0 && name.size() >= 2 && name[1] == ':') start = 2;
+    const std::string_view last = from(name, start);
     std::size_t stem = 0;
-    while (stem < last.size() && last[stem] != '.' && last[stem] != ' ') ++stem;
-    last = std::string_view(last.data(), stem);
-    for (const std::string_view device : {"CON", "PRN", "AUX", "NUL"}) {
-        if (equal_ignoring_ascii_case(last, device)) return true;
+    while (stem < last.size() && last[stem] != '.' && last[stem] != ' ' && last[stem] != ':') ++stem;
+    const std::string_view device = part(last, 0, stem);
+    for (const std::string_view reserved : {"CON", "PRN", "AUX", "NUL", "CLOCK$", "CONIN$", "CONOUT$"}) {
+        if (equal_ignoring_ascii_case(device, reserved)) return true;
     }
-    if (last.size() == 4 && last[3] >= '1' && last[3] <= '9') {
-        const std::string_view prefix(last.data(), 3);
-        return equal_ignoring_ascii_case(prefix, "COM") || equal_ignoring_ascii_case(prefix, "LPT");
+    if (device.size() < 4) return false;
+    const std::string_view port = part(device, 0, 3);
+    if (!equal_ignoring_ascii_case(port, "COM") && !equal_ignoring_ascii_case(port, "LPT")) return false;
+    const std::string_view number = from(device, 3);
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\u00B9" || number == "\u00B2" ||
+           number == "\u00B3";
+}
+
+bool has_stream_colon(std::string_view name) {
+    std::size_t drive_at = 0;
+    // "\\?\C:\..." and "\\.\C:": the drive comes after the prefix; a share
+    // ("\\?\UNC\...") has none.
+    if (name.size() >= 4 && is_separator(name[0]) && is_separator(name[1]) && (name[2] == '?' || name[2] == '.') &&
+        is_separator(name[3])) {
+        drive_at = 4;
+    }
+    const auto is_letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+    for (std::size_t at = 0; at < name.size(); ++at) {
+        if (name[at] != ':') continue;
+        if (at == drive_at + 1 && is_letter(name[drive_at])) continue;
+        return true;
     }
     return false;
+}
+
+bool has_wildcards(std::string_view name) {
+    return name.find_first_of("*?") != std::string_view::npos;
+}
+
+bool wildcard_matches(std::string_view pattern, std::string_view name, bool (*same)(char32_t, char32_t)) {
+    // Greedy, going back only to the last star: each star is tried against
+    // one more character of the name at a time.
+    std::size_t p = 0;
+    std::size_t n = 0;
+    std::size_t star = std::string_view::npos;
+    std::size_t star_match = 0;
+    const auto at = [](std::string_view text, std::size_t i) { return decode_utf8(text, i, Surrogates::accepted); };
+    while (n < name.size()) {
+        if (p < pattern.size() && pattern[p] == '*') {
+            star = ++p;
+            star_match = n;
+            continue;
+        }
+        const Utf8Character c = at(name, n);
+        if (p < pattern.size()) {
+            const Utf8Character wanted = at(pattern, p);
+            if (pattern[p] == '?' ||
+                (wanted.valid && c.valid ? same(wanted.code_point, c.code_point)
+                                         : part(pattern, p, wanted.size) == part(name, n, c.size))) {
+                p += wanted.size;
+                n += c.size;
+                continue;
+            }
+        }
+        if (star == std::string_view::npos) return false;
+        p = star;
+        star_match += at(name, star_match).size;
+        n = star_match;
+    }
+    while (p < pattern.size() && pattern[p] == '*') ++p;
+    return p == pattern.size();
 }
 
 }  // namespace vantel2lumaro

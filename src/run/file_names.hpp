@@ -96,10 +96,30 @@ private:
     std::size_t count_ = 0;
 };
 
+// Windows' own rules for names, which its programs keep on every file
+// system there.
+//
 // Whether a name's last part is one that Windows keeps for a device in every
-// folder (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9), in any case and
-// with any extension: "nul.csv" opens the null device, not a file.
+// folder: CON, PRN, AUX, NUL, CLOCK$, CONIN$ and CONOUT$, and COM or LPT with
+// one digit 0 to 9 or a superscript 1, 2 or 3, in any case, and followed by
+// an extension, spaces or a colon or not ("nul.csv", "nul .txt" and "con:"
+// open a device, not a file).
 bool is_windows_device_name(std::string_view name);
+
+// Whether a name holds a colon anywhere but right after a drive letter
+// ("C:", also after the "\\?\" or "\\.\" prefix): there Windows takes
+// the rest for a stream inside a file ("notes:x" writes into the file
+// "notes"), never for a file of its own.
+bool has_stream_colon(std::string_view name);
+
+// Whether a name holds the wildcards `*` (any characters) or `?` (any one
+// character), which no Windows file name can hold.
+bool has_wildcards(std::string_view name);
+
+// Whether `name` matches `pattern` character by character (UTF-8, or WTF-8
+// from Windows), with `*` and `?`; `same` tells whether two characters are
+// the same, as the file system compares them.
+bool wildcard_matches(std::string_view pattern, std::string_view name, bool (*same)(char32_t, char32_t));
 
 // `separator` is added after a directory that does not end in one; it is the
 // platform's own ('/' on POSIX systems, '\\' on Windows).

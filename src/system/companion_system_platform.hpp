@@ -20,7 +20,9 @@ public:
     const char* error_reason() const override;
 
     bool is_folder(const FileName& name) override;
-    bool names_a_device(const FileName& name) const override;
+    companion::NameProblem problem_with_name(const FileName& name) const override;
+    companion::OpenedAs opened_as(FileHandle file) override;
+    std::optional<std::vector<std::string>> files_matching(const std::string& argument) override;
     bool same_name(std::string_view a, std::string_view b) const override;
     void keep(FileHandle file) override;
 
@@ -50,9 +52,14 @@ inline companion::StreamWrite stream_write_of(StreamState state) {
     return companion::StreamWrite::failed;
 }
 
-// The companion's text (UTF-8) to a standard stream: as it is, except to a
-// Windows console, which gets it as UTF-16, so that it shows right whatever
-// the console's code page.
-companion::StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error);
+// The companion's streams take the converters' writer: the bytes as they are,
+// except on a Windows console, which gets the text as characters.
+inline companion::StreamWrite SystemCompanionPlatform::write_standard_output(std::string_view bytes) {
+    return stream_write_of(write_to_standard_stream(standard_output_stream, bytes.data(), bytes.size(), last_error_));
+}
+
+inline companion::StreamWrite SystemCompanionPlatform::write_standard_error(std::string_view bytes) {
+    return stream_write_of(write_to_standard_stream(standard_error_stream, bytes.data(), bytes.size(), last_error_));
+}
 
 }  // namespace vantel2lumaro

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <cstring>
 
+#include "formats/characters.hpp"
+
 namespace vantel2lumaro {
 
 void ConsoleOutput::put(std::string_view text) {
     while (!text.empty()) {
         if (size_ == buffer_.size()) {
-            flush();
+            flush_whole_characters();
         }
         const std::size_t count = std::min(text.size(), buffer_.size() - size_);
         std::memcpy(buffer_.data() + size_, text.data(), count);
@@ -29,6 +31,19 @@ void ConsoleOutput::write(std::string_view message) {
         put("\r\n");
         message.remove_prefix(line_end + 1);
     }
+}
+
+// A full buffer goes out up to its last whole character: a console that
+// shows characters, not bytes, gets none of them in two pieces.
+void ConsoleOutput::flush_whole_characters() {
+    const std::size_t whole = whole_characters_length(std::string_view(buffer_.data(), size_));
+    if (whole == 0) {
+        flush();
+        return;
+    }
+    sink_(buffer_.data(), whole);
+    std::memmove(buffer_.data(), buffer_.data() + whole, size_ - whole);
+    size_ -= whole;
 }
 
 void ConsoleOutput::flush() {

@@ -24,6 +24,7 @@ public:
 
 private:
     void put(std::string_view text);
+    void flush_whole_characters();
 
     Sink sink_;
     // Not cleared: only the first size_ bytes are ever read.

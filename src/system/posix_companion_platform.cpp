@@ -52,18 +52,6 @@ bool is_not_supported(int error) {
 
 }  // namespace
 
-StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error) {
-    return stream_write_of(write_to_standard_stream(stream, text.data(), text.size(), error));
-}
-
-StreamWrite SystemCompanionPlatform::write_standard_output(std::string_view bytes) {
-    return write_text_to_standard_stream(standard_output_stream, bytes, last_error_);
-}
-
-StreamWrite SystemCompanionPlatform::write_standard_error(std::string_view bytes) {
-    return write_text_to_standard_stream(standard_error_stream, bytes, last_error_);
-}
-
 // COLUMNS, where it is set to a width, wins over what the terminal says, as
 // in the shell's own tools.
 std::optional<std::size_t> SystemCompanionPlatform::terminal_width() const {
@@ -91,9 +79,21 @@ const char* SystemCompanionPlatform::error_reason() const {
     return last_error_ != 0 ? std::strerror(last_error_) : "";
 }
 
-// A device here has a path of its own (/dev/null), which a name must give.
-bool SystemCompanionPlatform::names_a_device(const FileName&) const {
-    return false;
+// A device here has a path of its own (/dev/null), which a name must give,
+// and a colon is a character like any other.
+companion::NameProblem SystemCompanionPlatform::problem_with_name(const FileName&) const {
+    return companion::NameProblem::none;
+}
+
+// A pipe or a device is read as far as it goes (`what <(cat book.fon)`): the
+// reader stops at the size of the largest file of these formats.
+companion::OpenedAs SystemCompanionPlatform::opened_as(FileHandle) {
+    return companion::OpenedAs::file;
+}
+
+// The shell has expanded the wildcards; a `*` left is a character of a name.
+std::optional<std::vector<std::string>> SystemCompanionPlatform::files_matching(const std::string&) {
+    return std::nullopt;
 }
 
 bool SystemCompanionPlatform::same_name(std::string_view a, std::string_view b) const {

@@ -315,4 +315,11 @@ CommandLine system_command_line(int argc, char** argv, std::span<std::string_vie
     return {argc > 0 && argv[0] != nullptr ? argv[0] : "", views.first(count)};
 }
 
+std::string_view conventional_option(std::string_view argument) {
+    return argument;
+}
+
+// A terminal here outlives the programs it runs.
+void before_program_ends() {}
+
 }  // namespace vantel2lumaro

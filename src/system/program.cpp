@@ -22,6 +22,7 @@ int run_program(const ConverterVariant& variant, int argc, char** argv) {
     SystemPlatform platform;
     const ExitStatus status = run(variant, command_line, platform);
     platform.flush();
+    before_program_ends();
     return static_cast<int>(status);
 }
 

@@ -132,4 +132,15 @@ void delete_created_outputs();
 // arguments, put into `views`. The texts live as long as the process.
 CommandLine system_command_line(int argc, char** argv, std::span<std::string_view> views);
 
+// An argument that this system's programs take as an option of their own,
+// as the companion knows it: on Windows "/?" is "--help". Any other argument
+// as it is.
+std::string_view conventional_option(std::string_view argument);
+
+// Just before the program ends. Started from the desktop (Windows' Explorer)
+// a program has a console of its own, which closes the moment it ends and
+// takes its last words with it: there it asks for Enter first. Anywhere else
+// (a command prompt, a script, a pipe) nothing happens.
+void before_program_ends();
+
 }  // namespace vantel2lumaro

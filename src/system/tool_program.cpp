@@ -18,8 +18,14 @@ int run_tool(int argc, char** argv, ToolMain tool) {
     guard_fatal_errors();
     std::vector<std::string_view> arguments(argc > 1 ? static_cast<std::size_t>(argc - 1) : 0);
     const CommandLine command_line = system_command_line(argc, argv, arguments);
-    SystemCompanionPlatform platform;
-    return tool(command_line, platform);
+    for (std::string_view& argument : arguments) argument = conventional_option(argument);
+    int status = 0;
+    {
+        SystemCompanionPlatform platform;
+        status = tool(command_line, platform);
+    }
+    before_program_ends();
+    return status;
 }
 
 }  // namespace vantel2lumaro

@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -27,8 +28,10 @@ namespace {
 UnnamedOutputs unnamed_outputs;
 
 // The last failure had no errno of its own: every temporary name beside the
-// output was taken.
+// output was taken; or the file system has no hard links and this Windows
+// cannot keep a file that was created to be deleted.
 constexpr int every_temporary_name_taken = -1;
+constexpr int every_way_to_name_refused = -2;
 
 // A folder opened for a batch: held open without FILE_SHARE_DELETE, so that
 // no one can rename, move or delete it (or a folder above it) while the batch
@@ -67,13 +70,23 @@ int errno_of(DWORD error) {
     }
 }
 
-// Whether the system deletes the file when its last handle closes: set from
-// the creation of a temporary until the moment it gets its final name, so
-// that a process ended from outside (End task) leaves no temporary behind.
-bool set_delete_on_close(FileHandle file, bool deleted) {
-    FILE_DISPOSITION_INFO disposition{};
-    disposition.DeleteFile = deleted ? TRUE : FALSE;
-    return ::SetFileInformationByHandle(os_handle(file), FileDispositionInfo, &disposition, sizeof disposition) != 0;
+// Takes back the deletion that FILE_FLAG_DELETE_ON_CLOSE asked for at the
+// file's creation (Windows 10, version 1709 and later); false where the
+// system cannot.
+bool keep_at_close(FileHandle file) {
+    // FileDispositionInfoEx and FILE_DISPOSITION_FLAG_ON_CLOSE, which the
+    // headers declare only for later targets than the programs'.
+    constexpr auto disposition_ex = static_cast<FILE_INFO_BY_HANDLE_CLASS>(21);
+    struct {
+        DWORD flags = 0x8;  // on close, and without the flag to delete: the mark goes
+    } disposition;
+    return ::SetFileInformationByHandle(os_handle(file), disposition_ex, &disposition, sizeof disposition) != 0;
+}
+
+// Whether a failed hard link says that the file system has none (FAT,
+// exFAT), rather than that the link could not be made there.
+bool has_no_links(DWORD error) {
+    return error == ERROR_INVALID_FUNCTION || error == ERROR_NOT_SUPPORTED || error == ERROR_INVALID_PARAMETER;
 }
 
 // The system's own form of a whole name ("\\??\\C:\\..."), which no folder or
@@ -93,35 +106,6 @@ std::optional<std::wstring> nt_name(std::string_view name) {
 
 }  // namespace
 
-StreamWrite write_text_to_standard_stream(int stream, std::string_view text, int& error) {
-    const HANDLE console = os_handle(stream);
-    DWORD mode = 0;
-    if (text.empty() || stream_was_closed[static_cast<std::size_t>(stream)] || !::GetConsoleMode(console, &mode)) {
-        return stream_write_of(write_to_standard_stream(stream, text.data(), text.size(), error));
-    }
-    // The whole text in one call, so that no character is split between two.
-    const std::u16string wide_text = utf16_from_wtf8(text);
-    std::size_t done = 0;
-    while (done < wide_text.size()) {
-        DWORD written = 0;
-        const DWORD size = static_cast<DWORD>(std::min<std::size_t>(wide_text.size() - done, 1u << 20));
-        if (!::WriteConsoleW(console, wide_text.data() + done, size, &written, nullptr) || written == 0) {
-            error = EIO;
-            return StreamWrite::failed;
-        }
-        done += written;
-    }
-    return StreamWrite::written;
-}
-
-StreamWrite SystemCompanionPlatform::write_standard_output(std::string_view bytes) {
-    return write_text_to_standard_stream(standard_output_stream, bytes, last_error_);
-}
-
-StreamWrite SystemCompanionPlatform::write_standard_error(std::string_view bytes) {
-    return write_text_to_standard_stream(standard_error_stream, bytes, last_error_);
-}
-
 // Text in a file or a pipe ends its lines as Windows' text files do; on a
 // console the line ends are only moves of the cursor.
 std::string_view SystemCompanionPlatform::text_line_end() const {
@@ -138,17 +122,107 @@ std::optional<std::size_t> SystemCompanionPlatform::terminal_width() const {
 
 const char* SystemCompanionPlatform::error_reason() const {
     if (last_error_ == every_temporary_name_taken) return "every temporary name beside it is taken";
+    if (last_error_ == every_way_to_name_refused) {
+        return "this file system has no hard links, and this version of Windows cannot keep a file made to be "
+               "deleted (Windows 10, version 1709 or later can)";
+    }
     return last_error_ != 0 ? std::strerror(last_error_) : "";
 }
 
-bool SystemCompanionPlatform::names_a_device(const FileName& name) const {
-    return is_windows_device_name(name.str());
+companion::NameProblem SystemCompanionPlatform::problem_with_name(const FileName& name) const {
+    const std::string text = name.str();
+    if (is_windows_device_name(text)) return companion::NameProblem::device;
+    if (has_stream_colon(text)) return companion::NameProblem::stream;
+    return companion::NameProblem::none;
+}
+
+// By the handle, whatever name opened it: "\\.\nul", "\\?\GLOBALROOT\...",
+// a named pipe.
+companion::OpenedAs SystemCompanionPlatform::opened_as(FileHandle file) {
+    const HANDLE handle = os_handle(file);
+    switch (::GetFileType(handle)) {
+        case FILE_TYPE_DISK:
+            return companion::OpenedAs::file;
+        case FILE_TYPE_PIPE:
+            return companion::OpenedAs::pipe;
+        case FILE_TYPE_CHAR: {
+            DWORD mode = 0;
+            return ::GetConsoleMode(handle, &mode) ? companion::OpenedAs::console
+                                                   : companion::OpenedAs::character_device;
+        }
+        default:
+            return companion::OpenedAs::other;
+    }
+}
+
+namespace {
+
+// As the file system compares two characters: ordinal, ignoring case.
+bool same_character(char32_t a, char32_t b) {
+    wchar_t wide_a[2];
+    wchar_t wide_b[2];
+    char16_t units[2];
+    const int size_a = static_cast<int>(encode_utf16(a, units));
+    std::copy(units, units + size_a, wide_a);
+    const int size_b = static_cast<int>(encode_utf16(b, units));
+    std::copy(units, units + size_b, wide_b);
+    return ::CompareStringOrdinal(wide_a, size_a, wide_b, size_b, TRUE) == CSTR_EQUAL;
+}
+
+// Whether a file's own name matches the pattern, as cmd's programs match
+// it: "*.*" and "*." also take a name without a dot. The system's search
+// matches the short 8.3 names too ("*.dir" finds "x.dirty" as X~1.DIR);
+// this leaves those out.
+bool matches_as_windows_does(std::string_view pattern, std::string_view name) {
+    if (wildcard_matches(pattern, name, same_character)) return true;
+    if (name.find('.') != std::string_view::npos) return false;
+    for (const std::string_view dotted : {std::string_view(".*"), std::string_view(".")}) {
+        if (pattern.ends_with(dotted) &&
+            wildcard_matches(pattern.substr(0, pattern.size() - dotted.size()), name, same_character)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> SystemCompanionPlatform::files_matching(const std::string& argument) {
+    if (!has_wildcards(argument)) return std::nullopt;
+    // The folder part stays as it was typed; only the last part matches.
+    const std::size_t separator = argument.find_last_of("\\/");
+    const std::size_t leaf_at = separator != std::string::npos               ? separator + 1
+                                : argument.size() >= 2 && argument[1] == ':' ? 2
+                                                                             : 0;
+    const std::string folder = argument.substr(0, leaf_at);
+    const std::string_view pattern = std::string_view(argument).substr(leaf_at);
+    std::vector<std::string> names;
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = ::FindFirstFileExW(wide(std::string_view(argument)).c_str(), FindExInfoBasic, &found,
+                                             FindExSearchNameMatch, nullptr, 0);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        if ((found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) continue;
+        const std::wstring_view leaf(found.cFileName);
+        const std::string text = utf8_from_utf16(std::u16string(leaf.begin(), leaf.end()), Surrogates::accepted);
+        if (matches_as_windows_does(pattern, text)) names.push_back(folder + text);
+    } while (::FindNextFileW(search, &found));
+    ::FindClose(search);
+    // In the order of their names, as the file system compares them, whatever
+    // order the file system lists them in.
+    std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+        const std::wstring wide_a = wide(std::string_view(a));
+        const std::wstring wide_b = wide(std::string_view(b));
+        return ::CompareStringOrdinal(wide_a.c_str(), static_cast<int>(wide_a.size()), wide_b.c_str(),
+                                      static_cast<int>(wide_b.size()), TRUE) == CSTR_LESS_THAN;
+    });
+    return names;
 }
 
 // As the file system compares names: ordinal, ignoring case.
 bool SystemCompanionPlatform::same_name(std::string_view a, std::string_view b) const {
-    const std::wstring wide_a = wide(a);
-    const std::wstring wide_b = wide(b);
+    const std::wstring wide_a = wide(std::string_view(a));
+    const std::wstring wide_b = wide(std::string_view(b));
     return ::CompareStringOrdinal(wide_a.c_str(), static_cast<int>(wide_a.size()), wide_b.c_str(),
                                   static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
 }
@@ -275,9 +349,10 @@ std::vector<std::string> SystemCompanionPlatform::leftover_temporaries(companion
 }
 
 // Windows holds no file without a name: the file is made under a temporary
-// name beside its final one, opened with the right to rename and delete it,
-// marked to be deleted when its last handle closes, and given the final name
-// by a rename that never replaces a file.
+// name beside its final one, and created marked for deletion when its last
+// handle closes (FILE_FLAG_DELETE_ON_CLOSE), so that from its first moment a
+// process ended from outside (End task, taskkill /F) leaves no temporary
+// behind: the system deletes it.
 std::optional<FileHandle> SystemCompanionPlatform::create_unnamed(companion::FolderHandle folder,
                                                                   std::string_view leaf) {
     const OutputsLocked locked;
@@ -297,8 +372,11 @@ std::optional<FileHandle> SystemCompanionPlatform::create_unnamed(companion::Fol
             return std::nullopt;
         }
         const std::wstring temporary = wide(slot->name.view());
-        const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr,
-                                            CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+        // Shared for the hard link that gives it its name, which opens it
+        // again by that name.
+        const HANDLE handle = ::CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE,
+                                            FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
+                                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
         if (handle == INVALID_HANDLE_VALUE) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) continue;
@@ -307,13 +385,13 @@ std::optional<FileHandle> SystemCompanionPlatform::create_unnamed(companion::Fol
         }
         const std::optional<FileIdentity> identity = identity_of(handle);
         const int fd = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
-        if (!identity || fd < 0 || !set_delete_on_close(fd, true)) {
+        if (!identity || fd < 0) {
+            // Closing it deletes it.
             if (fd >= 0) {
                 ::_close(fd);
             } else {
                 ::CloseHandle(handle);
             }
-            ::DeleteFileW(temporary.c_str());
             last_error_ = EIO;
             return std::nullopt;
         }
@@ -328,6 +406,11 @@ std::optional<FileHandle> SystemCompanionPlatform::create_unnamed(companion::Fol
     return std::nullopt;
 }
 
+// The final name is a hard link to the whole file, made only where no file
+// has that name (NTFS, ReFS, a share); the temporary name still goes with
+// the handle, as it was marked to. Where the file system has no hard links
+// (FAT, exFAT), the mark is taken back and the file renamed without
+// replacing; a kill in between, a moment, would leave the temporary.
 Naming SystemCompanionPlatform::give_name(FileHandle file) {
     const OutputsLocked locked;
     UnnamedOutput* const unnamed = file < 0 ? nullptr : unnamed_outputs.of(file);
@@ -336,10 +419,28 @@ Naming SystemCompanionPlatform::give_name(FileHandle file) {
         last_error_ = EBADF;
         return Naming::failed;
     }
-    const std::string_view final_name = unnamed->final_name.view();
+    const std::string final_name(unnamed->final_name.view());
+    const std::wstring wide_final = wide(std::string_view(final_name));
+    const std::wstring wide_temporary = wide(output->name.view());
+    const auto named = [&] {
+        // The slot names the file by its final name from now on.
+        output->name.assign(FileName(final_name));
+        unnamed->handle = -1;
+        return Naming::named;
+    };
+    if (::CreateHardLinkW(wide_final.c_str(), wide_temporary.c_str(), nullptr)) return named();
+    const DWORD link_error = ::GetLastError();
+    if (!has_no_links(link_error)) {
+        last_error_ = errno_of(link_error);
+        return last_error_ == EEXIST ? Naming::exists : Naming::failed;
+    }
     const std::optional<std::wstring> base = nt_name(final_name);
     if (!base) {
         last_error_ = ENAMETOOLONG;
+        return Naming::failed;
+    }
+    if (!keep_at_close(file)) {
+        last_error_ = every_way_to_name_refused;
         return Naming::failed;
     }
     std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + base->size() * sizeof(wchar_t));
@@ -348,28 +449,25 @@ Naming SystemCompanionPlatform::give_name(FileHandle file) {
     rename->RootDirectory = nullptr;
     rename->FileNameLength = static_cast<DWORD>(base->size() * sizeof(wchar_t));
     std::memcpy(rename->FileName, base->data(), base->size() * sizeof(wchar_t));
-    // The file stays once it has its name: the mark goes first, and comes
-    // back should the rename fail.
-    set_delete_on_close(file, false);
-    if (!::SetFileInformationByHandle(os_handle(file), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
-        const DWORD error = ::GetLastError();
-        set_delete_on_close(file, true);
-        last_error_ = errno_of(error);
-        return last_error_ == EEXIST ? Naming::exists : Naming::failed;
+    if (::SetFileInformationByHandle(os_handle(file), FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))) {
+        return named();
     }
-    // The slot names the file by its final name from now on.
-    output->name.assign(FileName(final_name));
-    unnamed->handle = -1;
-    return Naming::named;
+    const DWORD error = ::GetLastError();
+    // Not named: the temporary goes, as it would have.
+    FILE_DISPOSITION_INFO disposition{};
+    disposition.DeleteFile = TRUE;
+    ::SetFileInformationByHandle(os_handle(file), FileDispositionInfo, &disposition, sizeof disposition);
+    last_error_ = errno_of(error);
+    return last_error_ == EEXIST ? Naming::exists : Naming::failed;
 }
 
-// The file is still open: it is marked to go with its handle, which then
-// closes it.
+// The final name is deleted if it still names this file; the temporary name,
+// where the file has one still, goes with the handle.
 bool SystemCompanionPlatform::remove_named(FileHandle file) {
     const OutputsLocked locked;
     CreatedOutput* const output = created_outputs.open_as(file);
     if (output == nullptr) return true;
-    const bool removed = set_delete_on_close(file, true);
+    const bool removed = delete_if_same(output->name.view(), output->identity);
     if (!removed) last_error_ = errno_of(::GetLastError());
     output->active = 0;
     return removed;

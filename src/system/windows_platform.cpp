@@ -97,9 +97,46 @@ bool is_console(int fd) {
 
 }  // namespace
 
+namespace {
+
+// Text for a console goes as UTF-16 through WriteConsoleW, so that every
+// character shows as itself whatever the console's code page; a piece of
+// the units is converted at a time, on the stack, and a character is never
+// split between two calls.
+StreamState write_to_console(HANDLE console, std::string_view text, int& error) {
+    std::array<char16_t, 1024> units;
+    std::size_t count = 0;
+    const auto send = [&] {
+        std::size_t done = 0;
+        while (done < count) {
+            DWORD written = 0;
+            if (!::WriteConsoleW(console, units.data() + done, static_cast<DWORD>(count - done), &written, nullptr) ||
+                written == 0) {
+                error = EIO;
+                return false;
+            }
+            done += written;
+        }
+        count = 0;
+        return true;
+    };
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Character c = decode_utf8(text, at, Surrogates::accepted);
+        if (count + 2 > units.size() && !send()) return StreamState::failed;
+        count += encode_utf16(c.valid ? c.code_point : U'\uFFFD', units.data() + count);
+        at += c.size;
+    }
+    return send() ? StreamState::written : StreamState::failed;
+}
+
+}  // namespace
+
 StreamState write_to_standard_stream(int stream, const char* data, std::size_t size, int& error) {
     if (stream_was_closed[static_cast<std::size_t>(stream)]) {
         return StreamState::closed;
+    }
+    if (size > 0 && is_console(stream)) {
+        return write_to_console(os_handle(stream), std::string_view(data, size), error);
     }
     while (size > 0) {
         const int written = ::_write(stream, data, chunk(size));
@@ -137,6 +174,9 @@ NameEncoding SystemPlatform::name_encoding() const {
 }
 
 bool SystemPlatform::exists(const FileName& name) {
+    // A name that Windows keeps for a device names one in every folder,
+    // whatever the file system says of it.
+    if (is_windows_device_name(name.str())) return true;
     // GetFileAttributesW sees files, directories and links alike, and finds a
     // name whatever its case, as the file system compares names.
     if (::GetFileAttributesW(wide(name).c_str()) != INVALID_FILE_ATTRIBUTES) {
@@ -149,6 +189,12 @@ bool SystemPlatform::exists(const FileName& name) {
 
 std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
     const std::wstring wide_name = wide(name);
+    // "notes:x" would be a stream inside the file "notes", which nobody would
+    // find as an output.
+    if (has_stream_colon(name.str())) {
+        last_error_ = EINVAL;
+        return std::nullopt;
+    }
     const OutputsLocked locked;
     CreatedOutput* const slot = created_outputs.free_slot();
     if (slot == nullptr || !slot->name.assign(name)) {
@@ -176,6 +222,10 @@ std::optional<FileHandle> SystemPlatform::create_new(const FileName& name) {
 }
 
 std::optional<FileHandle> SystemPlatform::open_read(const FileName& name) {
+    if (has_stream_colon(name.str())) {
+        last_error_ = EINVAL;
+        return std::nullopt;
+    }
     const int fd = ::_wopen(wide(name).c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
     if (fd < 0) {
         last_error_ = errno;
@@ -285,6 +335,36 @@ CommandLine system_command_line(int /*argc*/, char** /*argv*/, std::span<std::st
         views[taken++] = storage[i];
     }
     return {storage.empty() ? std::string_view{} : std::string_view(storage[0]), views.first(taken)};
+}
+
+std::string_view conventional_option(std::string_view argument) {
+    return argument == "/?" ? std::string_view("--help") : argument;
+}
+
+namespace {
+
+// Whether the program runs under Wine, whose console on a Unix terminal is
+// that terminal, which stays when the program ends.
+bool runs_under_wine() {
+    const HMODULE ntdll = ::GetModuleHandleW(L"ntdll.dll");
+    return ntdll != nullptr && ::GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
+}  // namespace
+
+void before_program_ends() {
+    // This process alone on its console, and that console its input: the
+    // console was made for it, and goes with it.
+    DWORD processes[2];
+    if (::GetConsoleProcessList(processes, 2) != 1 || !is_console(standard_input) || !is_console(1) ||
+        runs_under_wine()) {
+        return;
+    }
+    constexpr std::string_view ask = "\r\nPress Enter to close this window.";
+    int error = 0;
+    (void)write_to_standard_stream(1, ask.data(), ask.size(), error);
+    for (std::optional<Byte> c = read_standard_input(); c && *c != '\n'; c = read_standard_input()) {
+    }
 }
 
 }  // namespace vantel2lumaro

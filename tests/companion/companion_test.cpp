@@ -607,31 +607,137 @@ TEST(CompanionEntry, OutputNamesKeepTogether) {
     EXPECT_EQ(to_stdout.platform.files.count("-"), 0u);
 }
 
-// Where the system keeps names for its devices (Windows), such a name as an
-// input or an output is refused with the reason, and nothing opens it.
-TEST(CompanionEntry, DeviceNamesAreRefused) {
-    const auto run_with_devices = [](const std::vector<std::string>& arguments) {
-        FakePlatform platform = workspace();
-        platform.windows_devices = true;
-        platform.add_file("nul.dir", directory_20);  // what opening the device would read
-        platform.add_file("aux.csv", {});
-        return run(arguments, std::move(platform));
+// Where names follow Windows' rules, a name that can never be a file of its
+// own (a device in any spelling, a stream past the drive) is refused as an
+// input and as an output with the reason, and nothing opens or creates it;
+// and an input is refused by what it opened, whatever its name.
+TEST(CompanionEntry, WindowsNamesThatAreNoFiles) {
+    FakePlatform windows = workspace();
+    windows.windows_names = true;
+    // What opening the device would read, were it opened.
+    for (const char* device : {"nul.dir", "con:", "CONIN$", "aux.csv"}) windows.add_file(device, directory_20);
+    windows.add_file("s3", directory_20);
+    windows.add_file("keyboard.dir", directory_20);
+    windows.add_file("printer.dir", directory_20);
+    windows.add_file("pipe.dir", directory_20);
+    windows.add_file("odd.dev", directory_20);
+    windows.opened_as_by_name = {{"keyboard.dir", OpenedAs::console},
+                                 {"printer.dir", OpenedAs::character_device},
+                                 {"pipe.dir", OpenedAs::pipe},
+                                 {"odd.dev", OpenedAs::other}};
+    const std::string device = ": is a device name on this system, no file\n";
+    const std::string stream =
+        ": has a colon past the drive, which names a stream inside a file on this system, no file\n";
+    struct NameCase {
+        std::vector<std::string> arguments;
+        std::string errors;
     };
-    const Result what = run_with_devices({"what", "nul.dir"});
-    EXPECT_EQ(what.status, exit_failure);
-    EXPECT_EQ(what.platform.standard_error, "vantel2lumaro: nul.dir: is a device name on this system, no file\n");
-    const Result exported = run_with_devices({"export", "-o", "aux.csv", "--all", "in.dir"});
-    EXPECT_EQ(exported.status, exit_failure);
-    EXPECT_EQ(exported.platform.standard_error, "vantel2lumaro: aux.csv: is a device name on this system, no file\n");
-    const Result converted =
-        run_with_devices({"convert", "--layout", "a", "--protocol", "x", "-o", "books", "con.dir"});
-    EXPECT_EQ(converted.status, exit_failure);
-    for (const Result* r : {&what, &exported, &converted}) {
-        for (const test::Call& call : r->platform.calls) {
-            const bool opens = call.kind == CallKind::open || call.kind == CallKind::create;
-            EXPECT_FALSE(opens && is_windows_device_name(call.name)) << call;
+    const std::vector<NameCase> cases = {
+        {{"what", "nul.dir", "AUX", "con:", "CONIN$", "conout$.txt", "COM0", "lpt\u00B9.txt", "clock$", "nul .csv"},
+         "vantel2lumaro: nul.dir" + device + "vantel2lumaro: AUX" + device + "vantel2lumaro: con:" + device +
+             "vantel2lumaro: CONIN$" + device + "vantel2lumaro: conout$.txt" + device + "vantel2lumaro: COM0" + device +
+             "vantel2lumaro: lpt\u00B9.txt" + device + "vantel2lumaro: clock$" + device + "vantel2lumaro: nul .csv" +
+             device},
+        {{"what", "s3:x", "C:in.dir:alt"}, "vantel2lumaro: s3:x" + stream + "vantel2lumaro: C:in.dir:alt" + stream},
+        {{"show", "keyboard.dir", "printer.dir", "pipe.dir", "odd.dev"},
+         "vantel2lumaro: keyboard.dir: is the console, no file\n"
+         "vantel2lumaro: printer.dir: is a device, no file\n"
+         "vantel2lumaro: pipe.dir: is a pipe, no file\n"
+         "vantel2lumaro: odd.dev: is no file on a disk\n"},
+        {{"export", "-o", "aux.csv", "--all", "in.dir"}, "vantel2lumaro: aux.csv" + device},
+        {{"export", "-o", "CONIN$", "in.dir"}, "vantel2lumaro: CONIN$" + device},
+        {{"export", "-o", "e.csv:alt", "in.dir"}, "vantel2lumaro: e.csv:alt" + stream},
+        {{"convert", "--layout", "a", "--protocol", "x", "-o", "books", "con.dir"},
+         "vantel2lumaro: con.dir: not converted" + device},
+        {{"convert", "--layout", "a", "--protocol", "x", "-o", "books", "s3:x"},
+         "vantel2lumaro: s3:x: not converted" + stream},
+        {{"convert", "--layout", "a", "--protocol", "x", "nul.dir"}, "vantel2lumaro: nul.dir: not converted" + device},
+        {{"check", "in.dir", "CONOUT$"}, "vantel2lumaro: CONOUT$" + device},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        const Result r = run(c.arguments, windows);
+        EXPECT_EQ(r.status, exit_failure);
+        EXPECT_EQ(r.platform.standard_error, c.errors);
+        EXPECT_EQ(r.platform.files, windows.files) << "nothing is written";
+        for (const test::Call& call : r.platform.calls) {
+            const bool opens = call.kind == CallKind::open || call.kind == CallKind::create ||
+                               call.kind == CallKind::create_unnamed || call.kind == CallKind::open_folder;
+            EXPECT_FALSE(opens && (is_windows_device_name(call.name) || has_stream_colon(call.name))) << call;
         }
     }
+    // Elsewhere a colon is a character of a name, and NUL a name like any.
+    FakePlatform posix = windows;
+    posix.windows_names = false;
+    posix.opened_as_by_name.clear();
+    const Result r = run({"what", "s3", "nul.dir", "keyboard.dir"}, posix);
+    EXPECT_EQ(r.status, exit_success) << r.platform.standard_error;
+}
+
+// Where the program expands wildcards (Windows), a pattern stands for the
+// files it matches in its folder, in order; one that matches none is an
+// error that says so; a command that takes one file takes a pattern of one
+// match. Elsewhere the shell has expanded them, and `*` is a character.
+TEST(CompanionEntry, WildcardsWhereTheProgramExpandsThem) {
+    FakePlatform windows = workspace();
+    windows.windows_names = true;
+    windows.add_directory("sub");
+    windows.add_file("sub/deep.dir", directory_11);
+    windows.add_directory("folder.dir");
+    struct PatternCase {
+        std::vector<std::string> arguments;
+        int status;
+        std::string output;
+        std::string errors;
+    };
+    const std::string in = "in.dir: dir20 (Vantel 2.0 dialing directory)\n";
+    const std::vector<PatternCase> cases = {
+        {{"what", "*.dir"},
+         exit_failure,
+         "customer_001.dir: dir20 (Vantel 2.0 dialing directory)\n"
+         "customer_002.dir: dir11 (Vantel 1.1b dialing directory)\n" +
+             in + "old.dir: dir11 (Vantel 1.1b dialing directory)\n",
+         "vantel2lumaro: cut.dir: 612 bytes is no file of a known kind (a dialing directory has 23050 or 15050 bytes, "
+         "a phone book 23800 or 23600, a prefix file ten lines of header strings, each ended by CR LF); show and "
+         "export read it as one with --as dir20|dir11|book-a|book-b|prefix\n"},
+        {{"what", "i?.DIR", "*.none", "sub/*.dir"},
+         exit_failure,
+         in + "sub/deep.dir: dir11 (Vantel 1.1b dialing directory)\n",
+         "vantel2lumaro: *.none: no file matches this pattern\n"},
+        {{"export", "customer_*.dir"},
+         exit_failure,
+         "",
+         "vantel2lumaro: customer_*.dir matches 2 files (customer_001.dir, customer_002.dir); export takes one here "
+         "(see vantel2lumaro export --help)\n"},
+        {{"check", "i*.dir", "book.f?n", "*.none"},
+         exit_failure,
+         "",
+         "vantel2lumaro: *.none: no file matches this pattern\n"},
+        {{"convert", "--layout", "a", "--protocol", "x", "-o", "books", "-q", "i*.dir", "o?d.dir", "*.none"},
+         exit_failure,
+         "",
+         "vantel2lumaro: *.none: not converted: no file matches this pattern\n"},
+    };
+    for (const PatternCase& c : cases) {
+        SCOPED_TRACE(c.arguments[0] + " " + c.arguments[1]);
+        const Result r = run(c.arguments, windows);
+        EXPECT_EQ(r.status, c.status);
+        EXPECT_EQ(r.platform.standard_output, c.output);
+        EXPECT_EQ(r.platform.standard_error, c.errors);
+    }
+    const Result converted =
+        run({"convert", "--layout", "a", "--protocol", "x", "-o", "books", "-q", "*d.dir"}, windows);
+    EXPECT_EQ(converted.status, exit_success) << converted.platform.standard_error;
+    // A folder is no file that a pattern stands for.
+    EXPECT_EQ(converted.platform.files.size(), windows.files.size() + 2);
+    EXPECT_EQ(converted.platform.files.count("books/old.fon"), 1u);
+    const Result one = run({"check", "i*.dir", "book.f?n", "b*.pre"}, windows);
+    EXPECT_EQ(one.status, exit_success) << one.platform.standard_error;
+
+    FakePlatform posix = workspace();
+    const Result literal = run({"what", "*.dir"}, posix);
+    EXPECT_EQ(literal.status, exit_failure);
+    EXPECT_EQ(literal.platform.standard_error, "vantel2lumaro: *.dir: cannot be read: No such file or directory\n");
 }
 
 // Where the file system takes names that differ only in case for one

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -79,6 +81,12 @@ inline std::string program_errors(const std::string& err) {
         start = end;
     }
     return kept;
+}
+
+// The folder of Wine's Windows installation: WINEPREFIX, or ~/.wine.
+inline std::filesystem::path wine_prefix() {
+    const char* prefix = std::getenv("WINEPREFIX");
+    return prefix != nullptr ? std::filesystem::path(prefix) : std::filesystem::path(std::getenv("HOME")) / ".wine";
 }
 
 // Options that run a program under test the way it runs here.

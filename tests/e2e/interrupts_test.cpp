@@ -228,7 +228,7 @@ TEST(Interrupts, ConvertersNeedNoMemory) {
 // program as Ctrl-C ends one. Wine delivers no Ctrl-Break to a process group
 // and has no console window to close, so those two events are not tried.
 TEST(Interrupts, ConsoleCtrlCUnderWine) {
-    const std::string helper = CONSOLE_CTRL_HELPER_PATH;
+    const std::string helper = WINDOWS_HELPER_PATH;
     if (!windows_programs || helper.empty()) GTEST_SKIP() << "for the Windows programs under a runner";
     for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
@@ -240,7 +240,7 @@ TEST(Interrupts, ConsoleCtrlCUnderWine) {
         // is the host's root.
         std::string windows_path = "Z:" + p.path;
         std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
-        const ProcessResult r = run_process(helper, {windows_path}, dir.path(), options);
+        const ProcessResult r = run_process(helper, {"ctrl-c", windows_path}, dir.path(), options);
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.out, "exit=c000013a fon=0 pre=0\r\n");  // the helper's text-mode output
         const Snapshot left = snapshot(dir.path());

@@ -32,9 +32,7 @@ RunOptions answer_x() {
 class WineDrive {
 public:
     explicit WineDrive(const fs::path& target) {
-        const char* wine_prefix = std::getenv("WINEPREFIX");
-        const fs::path devices =
-            fs::path(wine_prefix ? wine_prefix : std::string(std::getenv("HOME")) + "/.wine") / "dosdevices";
+        const fs::path devices = wine_prefix() / "dosdevices";
         for (char letter = 'm'; letter <= 'y'; ++letter) {
             const fs::path link = devices / (std::string(1, letter) + ":");
             if (!fs::exists(fs::symlink_status(link))) {

@@ -64,6 +64,29 @@ TEST(Characters, EncodingAndDecodingAgreeOnEveryCodePoint) {
     }
 }
 
+// Text handed on in pieces is cut only where a character ends.
+TEST(Characters, WholeCharactersLength) {
+    struct Case {
+        std::string_view text;
+        std::size_t whole;
+    };
+    const Case cases[] = {
+        {"", 0},
+        {"abc", 3},
+        {"caf\xc3\xa9", 5},
+        {"caf\xc3", 3},                // the e-acute cut after its lead
+        {"\xf0\x9f\x93", 0},           // a four-byte character cut after three
+        {"a\xf0\x9f\x93\x9e", 5},      // and whole
+        {"a\x80", 2},                  // a stray continuation byte is no cut character
+        {"a\xc3\xa9\x80\x80\x80", 6},  // nor are several
+        {"\xed\xa0\x80", 3},           // a lone surrogate, as WTF-8 carries it
+        {"\xed\xa0", 0},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(whole_characters_length(c.text), c.whole) << testing::PrintToString(std::string(c.text));
+    }
+}
+
 TEST(Characters, Utf16NamesThereAndBack) {
     EXPECT_EQ(utf8_from_utf16(u"caf\u00e9", Surrogates::accepted), "caf\xc3\xa9");
     EXPECT_EQ(utf8_from_utf16(u"\U0001F4DE", Surrogates::accepted), "\xf0\x9f\x93\x9e");

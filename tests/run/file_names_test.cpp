@@ -143,14 +143,67 @@ TEST(MergeFileName, JoinsDriveDirectoryBaseAndExtension) {
 }
 
 TEST(FileNames, WindowsDeviceNames) {
-    for (const std::string_view name : {"NUL", "nul", "nul.csv", "Con", "aux.dir", "prn", "COM1", "com9.txt", "lpt3",
-                                        "C:\\books\\NUL.fon", "books/aux", "x:con", "nul .txt"}) {
+    for (const std::string_view name : {"NUL",       "nul",       "nul.csv",       "Con",          "aux.dir",
+                                        "prn",       "COM1",      "com9.txt",      "lpt3",         "C:\\books\\NUL.fon",
+                                        "books/aux", "x:con",     "nul .txt",      "nul:",         "con:",
+                                        "NUL:.txt",  "CONIN$",    "conout$.csv",   "Clock$",       "com0",
+                                        "LPT0.dir",  "COM\u00B9", "lpt\u00B2.txt", "com\u00B3 .x", "nul.tar.gz",
+                                        "aux   "}) {
         EXPECT_TRUE(is_windows_device_name(name)) << name;
     }
     for (const std::string_view name :
-         {"null", "nul1", "com0", "com10", "lpt", "console.dir", "books/nulled.csv", "nul/book.fon", "", "a.nul"}) {
+         {"null", "nul1", "com10", "lpt", "console.dir", "books/nulled.csv", "nul/book.fon", "", "a.nul", "conin",
+          "COM\u2074", "com\u00B9\u00B9", "com", "x:", "conin$x"}) {
         EXPECT_FALSE(is_windows_device_name(name)) << name;
     }
+}
+
+TEST(FileNames, StreamColons) {
+    for (const std::string_view name : {"s3:x", "notes.csv:alt", "C:dir\\a:b", "ab:", "\\\\?\\C:\\x:y", "1:x",
+                                        "::", "\\\\?\\UNC\\server\\share:x", "C::"}) {
+        EXPECT_TRUE(has_stream_colon(name)) << name;
+    }
+    for (const std::string_view name :
+         {"C:", "c:\\books\\a.fon", "z:x.dir", "\\\\?\\C:\\x", "\\\\.\\D:", "plain.dir", ""}) {
+        EXPECT_FALSE(has_stream_colon(name)) << name;
+    }
+}
+
+bool same_ascii_case(char32_t a, char32_t b) {
+    const auto lower = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    return lower(a) == lower(b);
+}
+
+TEST(FileNames, Wildcards) {
+    struct Case {
+        std::string_view pattern;
+        std::string_view name;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"*.dir", "vantel.dir", true},
+        {"*.dir", "VANTEL.DIR", true},
+        {"*.dir", "vantel.dir.bak", false},
+        {"*.dir", ".dir", true},
+        {"v?ntel.dir", "vantel.dir", true},
+        {"v?ntel.dir", "vntel.dir", false},
+        {"?", "\u00E9", true},  // one character of two bytes
+        {"caf?.dir", "caf\u00E9.dir", true},
+        {"*\u65E5*", "a\u65E5\u672C.dir", true},
+        {"*", "", true},
+        {"", "", true},
+        {"a*b*c", "aXbYbZc", true},
+        {"a*b*c", "aXbYbZ", false},
+        {"**x", "abx", true},
+        {"*a", "aaa", true},
+        {"*.d?r", "x.dor", true},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(wildcard_matches(c.pattern, c.name, same_ascii_case), c.matches) << c.pattern << " " << c.name;
+    }
+    EXPECT_TRUE(has_wildcards("*.dir"));
+    EXPECT_TRUE(has_wildcards("a?"));
+    EXPECT_FALSE(has_wildcards("plain.dir"));
 }
 
 }  // namespace

@@ -103,6 +103,33 @@ std::optional<FileHandle> FakePlatform::open_read(const FileName& file_name) {
     return next_handle_++;
 }
 
+companion::OpenedAs FakePlatform::opened_as(FileHandle file) {
+    const auto handle = handles_.find(file);
+    if (handle == handles_.end()) return companion::OpenedAs::file;
+    const auto device = opened_as_by_name.find(handle->second.name);
+    return device == opened_as_by_name.end() ? companion::OpenedAs::file : device->second;
+}
+
+// As Windows expands them: the files (no folders) of the argument's folder
+// whose names match its last part, ignoring ASCII case, in order.
+std::optional<std::vector<std::string>> FakePlatform::files_matching(const std::string& argument) {
+    if (!windows_names || !has_wildcards(argument)) return std::nullopt;
+    const std::size_t slash = argument.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "" : argument.substr(0, slash + 1);
+    const std::string pattern = argument.substr(folder.size());
+    const auto same = [](char32_t a, char32_t b) {
+        const auto lower = [](char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+        return lower(a) == lower(b);
+    };
+    std::vector<std::string> names;
+    for (const auto& [name, node] : files) {
+        if (node.is_directory || !name.starts_with(folder)) continue;
+        const std::string leaf = name.substr(folder.size());
+        if (leaf.find('/') == std::string::npos && wildcard_matches(pattern, leaf, same)) names.push_back(name);
+    }
+    return names;
+}
+
 bool FakePlatform::may_be_same_file(FileHandle a, FileHandle b) {
     const std::string& name = handles_.at(a).name;
     return record(CallKind::same_file, name) || name == handles_.at(b).name;

@@ -152,14 +152,22 @@ public:
 
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
-    bool names_a_device(const FileName& name) const override {
-        return windows_devices && is_windows_device_name(name.str());
+    companion::NameProblem problem_with_name(const FileName& name) const override {
+        if (!windows_names) return companion::NameProblem::none;
+        if (is_windows_device_name(name.str())) return companion::NameProblem::device;
+        return has_stream_colon(name.str()) ? companion::NameProblem::stream : companion::NameProblem::none;
     }
+    companion::OpenedAs opened_as(FileHandle file) override;
+    std::optional<std::vector<std::string>> files_matching(const std::string& argument) override;
     bool same_name(std::string_view a, std::string_view b) const override {
         return names_fold_case ? equal_ignoring_ascii_case(a, b) : a == b;
     }
-    // Whether names such as NUL name devices, as on Windows.
-    bool windows_devices = false;
+    // Whether names follow Windows' rules: NUL and the like name devices, a
+    // colon past the drive names a stream, and the program expands wildcards.
+    bool windows_names = false;
+    // What open_read opened under a name, where it is no file (a device or a
+    // pipe that a name opens in another spelling).
+    std::map<std::string, companion::OpenedAs> opened_as_by_name;
     // Whether names that differ only in case name one file, as on Windows.
     bool names_fold_case = false;
 
