@@ -1,8 +1,9 @@
 #!/bin/sh
 # Builds conv20a and converts the bundled sample dialing directory into a
-# fresh phone book under build/demo, then shows the phone book with the
-# companion program. Answer the menu with a letter (x is XMODEM), or pipe it
-# in: echo x | ./demo.sh
+# fresh phone book under build/demo, then has the companion program say what
+# the two files are, check them against the directory and show the prefix
+# file. Answer the menu with a letter (x is XMODEM), or pipe it in:
+# echo x | ./demo.sh
 set -eu
 cd "$(dirname "$0")"
 
@@ -53,6 +54,11 @@ for f in lumaro.fon lumaro.pre; do
 done
 if [ "$status" -eq 0 ]; then
     echo
-    ../default/vantel2lumaro show lumaro.fon lumaro.pre
+    ../default/vantel2lumaro what lumaro.fon lumaro.pre
+    ../default/vantel2lumaro check ../../samples/vantel.dir lumaro.fon lumaro.pre
+    echo
+    ../default/vantel2lumaro show lumaro.pre
+    echo
+    echo "The phone book's entries: build/default/vantel2lumaro show build/demo/lumaro.fon"
 fi
 exit "$status"

@@ -1,5 +1,6 @@
 # Manual pages, documentation and the Debian package; on Windows, a zip.
 include(GNUInstallDirs)
+include(cmake/Notices.cmake)
 
 # One page for all four programs, dated by the release; one for the companion.
 set(VANTEL2LUMARO_DATE 2026-12-22)
@@ -16,8 +17,17 @@ if(WIN32)
     install(FILES samples/vantel.dir samples/vantel11.dir DESTINATION .)
     set(windows_text ${PROJECT_BINARY_DIR}/windows-text)
     configure_file(packaging/windows/readme.txt.in ${windows_text}/readme.txt.lf @ONLY)
+    vantel2lumaro_write_notices(${windows_text}/THIRD-PARTY-NOTICES.txt.lf
+        "The programs in this folder are built from the vantel2lumaro sources (see
+LICENSE.txt) with parts of the works below compiled in. Their licences ask
+that these notices go with the programs.
+
+  vantel2lumaro.exe  CLI11, {fmt}, JSON for Modern C++ (nlohmann/json)
+  every .exe         the mingw-w64 runtime and winpthreads; the GCC runtime
+"
+        cli11 fmt nlohmann-json mingw-w64 mingw-w64-gdtoa winpthreads winpthreads-headers gcc-runtime)
     set(texts readme.txt ${windows_text}/readme.txt.lf LICENSE.txt ${PROJECT_SOURCE_DIR}/LICENSE
-        THIRD-PARTY-NOTICES.txt ${PROJECT_SOURCE_DIR}/packaging/windows/THIRD-PARTY-NOTICES.txt)
+        THIRD-PARTY-NOTICES.txt ${windows_text}/THIRD-PARTY-NOTICES.txt.lf)
     # The manuals, set by groff as plain text: tables laid out, words neither
     # hyphenated nor spread to the margin.
     find_program(GROFF groff)
@@ -77,12 +87,18 @@ if(GZIP)
         COMMAND ${GZIP} -9n -c ${VANTEL2LUMARO_COMPANION_MAN_PAGE} > ${companion_man_gz}
         DEPENDS ${VANTEL2LUMARO_COMPANION_MAN_PAGE}
         COMMENT "Compressing the companion's manual page")
-    set(changelog_gz ${PROJECT_BINARY_DIR}/changelog.gz)
-    add_custom_command(OUTPUT ${changelog_gz}
-        COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/CHANGELOG > ${changelog_gz}
-        DEPENDS ${PROJECT_SOURCE_DIR}/CHANGELOG
-        COMMENT "Compressing the changelog")
-    add_custom_target(compressed_docs ALL DEPENDS ${man_gz} ${companion_man_gz} ${changelog_gz})
+    # The documents, compressed as Debian's policy asks of them.
+    set(docs_gz "")
+    foreach(doc IN ITEMS "CHANGELOG;changelog.gz" "README.md;README.md.gz" "docs/behaviour.md;behaviour.md.gz")
+        list(GET doc 0 source)
+        list(GET doc 1 compressed)
+        add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/${compressed}
+            COMMAND ${GZIP} -9n -c ${PROJECT_SOURCE_DIR}/${source} > ${PROJECT_BINARY_DIR}/${compressed}
+            DEPENDS ${PROJECT_SOURCE_DIR}/${source}
+            COMMENT "Compressing ${source}")
+        list(APPEND docs_gz ${PROJECT_BINARY_DIR}/${compressed})
+    endforeach()
+    add_custom_target(compressed_docs ALL DEPENDS ${man_gz} ${companion_man_gz} ${docs_gz})
 
     install(FILES ${man_gz} ${companion_man_gz} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     # The other three names lead to the same page.
@@ -91,22 +107,37 @@ if(GZIP)
         file(CREATE_LINK conv20a.1.gz ${link} SYMBOLIC)
         install(FILES ${link} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
     endforeach()
-    install(FILES ${changelog_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES ${docs_gz} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 else()
     install(FILES ${VANTEL2LUMARO_MAN_PAGE} ${VANTEL2LUMARO_COMPANION_MAN_PAGE} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-    install(FILES CHANGELOG DESTINATION ${CMAKE_INSTALL_DOCDIR})
+    install(FILES CHANGELOG README.md docs/behaviour.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
-install(FILES README.md copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+# The copyright file: the project's, and a stanza for each work compiled
+# into the companion.
+vantel2lumaro_write_debian_copyright(${PROJECT_BINARY_DIR}/copyright cli11 fmt nlohmann-json)
+install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The completions for bash, zsh and fish, where each shell looks for them.
+install(FILES completions/vantel2lumaro.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
+    RENAME vantel2lumaro)
+install(FILES completions/_vantel2lumaro DESTINATION ${CMAKE_INSTALL_DATADIR}/zsh/vendor-completions)
+install(FILES completions/vantel2lumaro.fish DESTINATION ${CMAKE_INSTALL_DATADIR}/fish/vendor_completions.d)
 
 set(CPACK_PACKAGE_NAME vantel2lumaro)
 set(CPACK_PACKAGE_VENDOR "The vantel2lumaro authors")
 set(CPACK_PACKAGE_CONTACT "vantel2lumaro developers <developers@vantel2lumaro.org>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "convert Vantel dialing directories to Lumaro phone books")
-set(CPACK_PACKAGE_DESCRIPTION "Four command-line converters read the dialing directory of the terminal
-program Vantel (versions 2.0 and 1.1b) and write the phone book of the
-terminal program Lumaro (layout A or B), plus a prefix file with the
-directory's ten header strings. Conversions are byte-exact, never overwrite
-a file, and end with a message and an exit status that say what went wrong.")
+set(CPACK_PACKAGE_DESCRIPTION "Four command-line converters, conv20a, conv11a, conv20b and conv11b, read
+the dialing directory of the terminal program Vantel (versions 2.0 and
+1.1b) and write the phone book of the terminal program Lumaro (layout A or
+B), plus a prefix file with the directory's ten header strings.
+Conversions are byte-exact, never overwrite a file, and end with a message
+and an exit status that say what went wrong.
+.
+The companion program vantel2lumaro tells what each of these files is,
+shows what it holds (its texts decoded from the DOS code page), exports it
+to CSV or JSON, previews what a conversion will change, checks a finished
+conversion and converts many directories at once from scripts.")
 set(CPACK_PACKAGE_INSTALL_DIRECTORY vantel2lumaro)
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_STRIP_FILES ON)
@@ -127,7 +158,16 @@ if(CMAKE_CROSSCOMPILING)
     endif()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     configure_file(cmake/CrossPackageDepends.cmake.in ${PROJECT_BINARY_DIR}/CrossPackageDepends.cmake @ONLY)
-    set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/CrossPackageDepends.cmake)
 endif()
+# The date of the last commit, for the package's files (see
+# PackageConfig.cmake.in); none outside a git checkout.
+set(VANTEL2LUMARO_SOURCE_DATE_EPOCH "")
+find_package(Git QUIET)
+if(GIT_FOUND)
+    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+        OUTPUT_VARIABLE VANTEL2LUMARO_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+endif()
+configure_file(cmake/PackageConfig.cmake.in ${PROJECT_BINARY_DIR}/PackageConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageConfig.cmake)
 set(CPACK_GENERATOR DEB)
 include(CPack)

@@ -183,9 +183,14 @@ void run_check(const CheckOptions& options, Session& session) {
 
 void add_check(CLI::App& command, Session& session) {
     const auto options = std::make_shared<CheckOptions>();
-    command.add_option("directory", options->directory, "The dialing directory (- for standard input)")->required();
-    command.add_option("phonebook", options->phone_book, "The phone book said to be its conversion")->required();
-    command.add_option("prefixfile", options->prefix_file, "The prefix file beside it, to check too");
+    command.add_option("directory", options->directory, "The dialing directory (- for standard input)")
+        ->required()
+        ->type_name("DIRECTORY");
+    command.add_option("phonebook", options->phone_book, "The phone book said to be its conversion")
+        ->required()
+        ->type_name("PHONEBOOK");
+    command.add_option("prefixfile", options->prefix_file, "The prefix file beside it, to check too")
+        ->type_name("PREFIXFILE");
     add_protocol_option(command, options->protocol, "The default protocol letter; inferred from the book without it",
                         false);
     add_encoding_option(command, options->encoding);
@@ -194,6 +199,10 @@ void add_check(CLI::App& command, Session& session) {
                       "The phone book's layout, for a book whose size does not tell it (cut short)");
     add_json_option(command, options->json);
     command.add_flag("-q,--quiet", options->quiet, "Print nothing: the exit status tells (0 the same, 1 different)");
+    command.footer(
+        "Examples:\n"
+        "  vantel2lumaro check vantel.dir lumaro.fon lumaro.pre\n"
+        "  vantel2lumaro check -q --protocol x vantel.dir lumaro.fon && echo same");
     command.callback([options, &session] { run_check(*options, session); });
 }
 

@@ -257,15 +257,19 @@ void run_convert(const ConvertOptions& options, Session& session) {
 
 void add_convert(CLI::App& command, Session& session) {
     const auto options = std::make_shared<ConvertOptions>();
-    command.add_option("directories", options->files, "Dialing directories")->required();
+    command.add_option("directories", options->files, "Dialing directories")->required()->type_name("DIRECTORY");
     add_layout_option(command, options->layout, true);
     add_protocol_option(command, options->protocol, "Default protocol letter, as the converter's menu offers it", true);
-    add_output_option(command, options->output,
+    add_output_option(command, options->output, "FOLDER",
                       "Folder for the outputs (it must exist); default: beside each directory");
     add_as_option(command, options->as_kind, KindsAllowed::directories);
     command.add_flag("-n,--dry-run", options->dry_run, "Print what would be written, and write nothing");
     add_json_option(command, options->json);
     command.add_flag("-q,--quiet", options->quiet, "Print only the errors");
+    command.footer(
+        "Examples:\n"
+        "  vantel2lumaro convert --layout a --protocol x vantel.dir\n"
+        "  vantel2lumaro convert -n --layout b --protocol z -o books old/*.dir");
     command.callback([options, &session, &command] {
         options->output_given = command.count("--output") > 0;
         run_convert(*options, session);

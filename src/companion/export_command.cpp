@@ -88,10 +88,13 @@ void run_export(const ExportOptions& options, Session& session) {
 
 void add_export(CLI::App& command, Session& session) {
     const auto options = std::make_shared<ExportOptions>();
-    command.add_option("file", options->files, "File to export (- for standard input)")->required()->expected(1);
+    command.add_option("file", options->files, "File to export (- for standard input)")
+        ->required()
+        ->expected(1)
+        ->type_name("FILE");
     command.add_option("--format", options->format, "csv (default), json or jsonl")
         ->check(CLI::IsMember({"csv", "json", "jsonl"}));
-    add_output_option(command, options->output, "Write to this new file instead of standard output");
+    add_output_option(command, options->output, "NEWFILE", "Write to this new file instead of standard output");
     add_all_option(command, options->all);
     add_as_option(command, options->as_kind);
     add_encoding_option(command, options->encoding);
@@ -108,6 +111,11 @@ void add_export(CLI::App& command, Session& session) {
     command.add_flag("--spreadsheet", options->spreadsheet,
                      "CSV for a spreadsheet: a byte order mark, and a ' before a cell that would be a formula");
     command.add_flag("--raw", options->raw, "CSV: control characters as they are, not as \\xNN");
+    command.footer(
+        "Examples:\n"
+        "  vantel2lumaro export -o vantel.csv vantel.dir\n"
+        "  vantel2lumaro export --spreadsheet --delimiter ';' -o book.csv lumaro.fon\n"
+        "  vantel2lumaro export --format json lumaro.fon");
     command.callback([options, &session] { run_export(*options, session); });
 }
 

@@ -49,11 +49,11 @@ void add_json_option(CLI::App& command, bool& json) {
 }
 
 void add_protocol_option(CLI::App& command, std::string& protocol, std::string_view help, bool required) {
-    command.add_option("--protocol", protocol, std::string(help))->required(required);
+    command.add_option("--protocol", protocol, std::string(help))->required(required)->type_name("LETTER");
 }
 
-void add_output_option(CLI::App& command, std::string& output, std::string_view help) {
-    command.add_option("-o,--output", output, std::string(help));
+void add_output_option(CLI::App& command, std::string& output, std::string_view value, std::string_view help) {
+    command.add_option("-o,--output", output, std::string(help))->type_name(std::string(value));
 }
 
 inspect::Encoding encoding_named_or_default(const std::string& name) {

@@ -31,7 +31,8 @@ void add_glyphs_option(CLI::App& command, bool& glyphs);
 void add_layout_option(CLI::App& command, std::string& layout, bool required, std::string_view help = {});
 void add_json_option(CLI::App& command, bool& json);
 void add_protocol_option(CLI::App& command, std::string& protocol, std::string_view help, bool required);
-void add_output_option(CLI::App& command, std::string& output, std::string_view help);
+// -o: `value` names what it takes (FOLDER, NEWFILE).
+void add_output_option(CLI::App& command, std::string& output, std::string_view value, std::string_view help);
 
 inspect::Encoding encoding_named_or_default(const std::string& name);
 PhoneBookLayout layout_named_or_default(const std::string& name);

@@ -44,12 +44,19 @@ void run_preview(const PreviewOptions& options, Session& session) {
 
 void add_preview(CLI::App& command, Session& session) {
     const auto options = std::make_shared<PreviewOptions>();
-    command.add_option("directory", options->files, "Dialing directory")->required()->expected(1);
+    command.add_option("directory", options->files, "Dialing directory")
+        ->required()
+        ->expected(1)
+        ->type_name("DIRECTORY");
     add_layout_option(command, options->layout, false);
     add_glyphs_option(command, options->glyphs);
     add_as_option(command, options->as_kind, KindsAllowed::directories);
     add_encoding_option(command, options->encoding);
     add_json_option(command, options->json);
+    command.footer(
+        "Examples:\n"
+        "  vantel2lumaro preview vantel.dir\n"
+        "  vantel2lumaro preview --layout b --json vantel11.dir");
     command.callback([options, &session] { run_preview(*options, session); });
 }
 

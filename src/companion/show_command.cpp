@@ -50,7 +50,7 @@ void run_show(const ShowCommandOptions& options, Session& session) {
 
 void add_show(CLI::App& command, Session& session) {
     const auto options = std::make_shared<ShowCommandOptions>();
-    command.add_option("files", options->files, "Files to show (- for standard input)")->required();
+    command.add_option("files", options->files, "Files to show (- for standard input)")->required()->type_name("FILE");
     add_all_option(command, options->all);
     add_glyphs_option(command, options->glyphs);
     add_as_option(command, options->as_kind);
@@ -59,6 +59,10 @@ void add_show(CLI::App& command, Session& session) {
         .add_option("--view", options->view,
                     "table or records (one block per entry); by default a table where it fits the terminal")
         ->check(CLI::IsMember({"table", "records"}));
+    command.footer(
+        "Examples:\n"
+        "  vantel2lumaro show vantel.dir\n"
+        "  vantel2lumaro show --all --view records lumaro.fon lumaro.pre");
     command.callback([options, &session] { run_show(*options, session); });
 }
 

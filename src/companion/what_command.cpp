@@ -55,7 +55,13 @@ void run_what(const WhatOptions& options, Session& session) {
 
 void add_what(CLI::App& command, Session& session) {
     const auto options = std::make_shared<WhatOptions>();
-    command.add_option("files", options->files, "Files to look at (- for standard input)")->required();
+    command.add_option("files", options->files, "Files to look at (- for standard input)")
+        ->required()
+        ->type_name("FILE");
+    command.footer(
+        "Examples:\n"
+        "  vantel2lumaro what vantel.dir lumaro.fon lumaro.pre\n"
+        "  vantel2lumaro what --json *.dir");
     add_json_option(command, options->json);
     command.callback([options, &session] { run_what(*options, session); });
 }

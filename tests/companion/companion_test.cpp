@@ -7,7 +7,10 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "companion/sink.hpp"
@@ -329,8 +332,8 @@ std::vector<Case> cases() {
          {"frobnicate", "in.dir"},
          exit_failure,
          "",
-         "vantel2lumaro: \"frobnicate\" is no command; the commands are what, show, export, preview, convert, check "
-         "(see vantel2lumaro --help)\n"},
+         "vantel2lumaro: \"frobnicate\" is no command; the commands are what, show, export, preview, convert, check, "
+         "help, completion (see vantel2lumaro --help)\n"},
         {"check with a letter the menu lacks",
          {"check", "--protocol", "q", "in.dir", "book.fon"},
          exit_failure,
@@ -410,7 +413,8 @@ std::vector<Case> cases() {
          {},
          exit_failure,
          "",
-         "vantel2lumaro: no command given; the commands are what, show, export, preview, convert, check (see "
+         "vantel2lumaro: no command given; the commands are what, show, export, preview, convert, check, help, "
+         "completion (see "
          "vantel2lumaro --help)\n"},
     };
 }
@@ -973,6 +977,55 @@ TEST(CompanionEntry, TextLinesEndAsTheSystemEndsThem) {
     EXPECT_EQ(json.platform.standard_output.find('\r'), std::string::npos);
     const Result json_preview = run_on_windows({"preview", "--json", "in.dir"});
     EXPECT_EQ(json_preview.platform.standard_output.find('\r'), std::string::npos);
+}
+
+// Every help text fits 80 columns and ends with examples; `help COMMAND`
+// is `COMMAND --help`, `help` alone `--help`.
+TEST(CompanionEntry, HelpFitsEightyColumnsWithExamples) {
+    const std::vector<std::string> commands = {"what",    "show",  "export", "preview",
+                                               "convert", "check", "help",   "completion"};
+    std::vector<std::vector<std::string>> helps = {{"--help"}};
+    for (const std::string& command : commands) helps.push_back({command, "--help"});
+    for (const std::vector<std::string>& arguments : helps) {
+        SCOPED_TRACE(arguments.front());
+        const Result r = run(arguments);
+        EXPECT_EQ(r.status, exit_success);
+        const std::string& text = r.platform.standard_output;
+        EXPECT_NE(text.find("\nExamples:\n  "), std::string::npos) << text;
+        std::size_t start = 0;
+        while (start < text.size()) {
+            const std::size_t end = text.find('\n', start);
+            const std::string line = text.substr(start, end - start);
+            EXPECT_LE(line.size(), 80u) << line;
+            start = end == std::string::npos ? text.size() : end + 1;
+        }
+    }
+    EXPECT_EQ(run({"help"}).platform.standard_output, run({"--help"}).platform.standard_output);
+    for (const std::string& command : commands) {
+        EXPECT_EQ(run({"help", command}).platform.standard_output, run({command, "--help"}).platform.standard_output);
+    }
+    const Result unknown = run({"help", "frobnicate"});
+    EXPECT_EQ(unknown.status, exit_failure);
+    EXPECT_EQ(unknown.platform.standard_error,
+              "vantel2lumaro: help takes the name of one command: what, show, export, preview, convert, check, help, "
+              "completion (see vantel2lumaro --help)\n");
+}
+
+// The completion scripts that the package installs are the ones the parser
+// makes now: an option added or renamed shows here first.
+TEST(CompanionEntry, CompletionScriptsAreTheParsers) {
+    for (const auto& [shell, file] : std::vector<std::pair<std::string, std::string>>{
+             {"bash", "vantel2lumaro.bash"}, {"zsh", "_vantel2lumaro"}, {"fish", "vantel2lumaro.fish"}}) {
+        SCOPED_TRACE(shell);
+        const Result r = run({"completion", shell});
+        EXPECT_EQ(r.status, exit_success);
+        std::ifstream committed(std::string(COMPLETIONS_DIR) + "/" + file, std::ios::binary);
+        const std::string expected((std::istreambuf_iterator<char>(committed)), std::istreambuf_iterator<char>());
+        EXPECT_FALSE(expected.empty());
+        EXPECT_TRUE(r.platform.standard_output == expected)
+            << "completions/" << file << " differs from what `vantel2lumaro completion " << shell
+            << "` prints: write it again with that command";
+    }
 }
 
 }  // namespace

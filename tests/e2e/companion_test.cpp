@@ -342,7 +342,7 @@ TEST(Companion, ConvertIntoAFolderThatCannotBeWritten) {
 // Texts with commas, quotes, line breaks and letters of the code page, read
 // back by Python's csv module.
 TEST(Companion, CsvReadBackByAnIndependentReader) {
-    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed (Debian: python3)";
     TempDir dir;
     write_file(dir.path() / "in.dir",
                to_string(make_directory(make_header({}),
@@ -385,7 +385,8 @@ TEST(Companion, CsvReadBackByAnIndependentReader) {
 // and the CSV with each delimiter, read back by Python's csv, holds exactly
 // the JSON export's values, field by field.
 TEST(Companion, ExportsHaveTheirPublishedShape) {
-    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed (Debian: python3)";
+    if (!PYTHON3_HAS_JSONSCHEMA) GTEST_SKIP() << "Python's jsonschema is not installed (Debian: python3-jsonschema)";
     Workspace work;
     work.convert_with(programs_under_test[0], "vantel.dir", "book-a", 'Z');
     work.convert_with(programs_under_test[3], "vantel11.dir", "book-b", 'C');
@@ -453,7 +454,8 @@ print(len(records))
 // --as, exports JSON and JSON lines that its kind's schema accepts: random
 // bytes of each kind's size, a file cut short, and one of no kind's size.
 TEST(Companion, ExportsOfAnyBytesHaveTheirPublishedShape) {
-    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed (Debian: python3)";
+    if (!PYTHON3_HAS_JSONSCHEMA) GTEST_SKIP() << "Python's jsonschema is not installed (Debian: python3-jsonschema)";
     TempDir dir;
     const std::string script = R"(import json, sys, jsonschema
 schema = json.load(open(sys.argv[1], encoding='utf-8'))
@@ -501,7 +503,7 @@ print('ok')
 // check --json has the shape docs/schema/check.schema.json gives, for the
 // conversion itself and for every kind of difference, its values typed.
 TEST(Companion, CheckJsonHasItsPublishedShape) {
-    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed (Debian: python3)";
     Workspace work;
     work.convert_with(programs_under_test[0], "vantel.dir", "book", 'Z');
     const std::string book = read_file(work.path() / "book.fon");
@@ -561,7 +563,7 @@ print(' '.join(sorted(kinds)))
 // that is no UTF-8.
 TEST(Companion, NothingRawOnAPseudoTerminal) {
     SKIP_UNLESS_POSIX_PROGRAMS();
-    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed (Debian: python3)";
     TempDir dir;
     std::string crafted(23050, '\0');
     const std::string name =
@@ -618,7 +620,7 @@ TEST(Companion, ManualPageMatchesTheHelp) {
     TempDir dir;
     RunOptions options;
     options.runner = program_runner;
-    for (const std::string command : {"what", "show", "export", "preview", "convert", "check"}) {
+    for (const std::string command : {"what", "show", "export", "preview", "convert", "check", "help", "completion"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(plain.find(".B vantel2lumaro " + command), std::string::npos);
         EXPECT_NE(plain.find(".B " + command + "\n"), std::string::npos);
@@ -633,6 +635,126 @@ TEST(Companion, ManualPageMatchesTheHelp) {
         }
     }
 }
+
+// What the parser knows, as its help says it: every command, and each
+// command's options.
+std::map<std::string, std::vector<std::string>> commands_and_options(const fs::path& dir) {
+    std::map<std::string, std::vector<std::string>> known;
+    const ProcessResult top = companion({"--help"}, dir);
+    std::istringstream lines(as_posix_text(top.out));
+    bool in_commands = false;
+    for (std::string line; std::getline(lines, line);) {
+        if (line == "Commands:") {
+            in_commands = true;
+        } else if (in_commands && line.rfind("  ", 0) == 0 && line[2] != ' ') {
+            known[line.substr(2, line.find(' ', 2) - 2)];
+        } else if (line.empty()) {
+            in_commands = false;
+        }
+    }
+    for (auto& [command, options] : known) {
+        std::istringstream help(as_posix_text(companion({command, "--help"}, dir).out));
+        for (std::string line; std::getline(help, line);) {
+            if (line.rfind("  -", 0) != 0) continue;
+            const std::string names = line.substr(2, line.find(' ', 2) - 2);
+            for (std::size_t start = 0; start < names.size();) {
+                const std::size_t comma = std::min(names.find(',', start), names.size());
+                options.push_back(names.substr(start, comma - start));
+                start = comma + 1;
+            }
+        }
+    }
+    return known;
+}
+
+// Each completion script, run by its own shell, offers every command and
+// every option the parser knows.
+struct ShellCase {
+    std::string shell;
+    std::string path;
+    std::string script;  // in completions/
+};
+
+void PrintTo(const ShellCase& c, std::ostream* out) {
+    *out << c.shell;
+}
+
+class CompletionsInTheirShells : public testing::TestWithParam<ShellCase> {};
+
+TEST_P(CompletionsInTheirShells, OfferEveryCommandAndOption) {
+    const ShellCase& c = GetParam();
+    if (c.path.empty()) GTEST_SKIP() << c.shell << " is not installed (Debian: " << c.shell << ")";
+    TempDir dir;
+    const std::map<std::string, std::vector<std::string>> known = commands_and_options(dir.path());
+    ASSERT_GE(known.size(), 8u);
+    const std::string script = std::string(COMPLETIONS_DIR) + "/" + c.script;
+    // What the shell offers for the words typed, the last of them the one
+    // being completed, and what the answer must hold.
+    struct Question {
+        std::vector<std::string> words;
+        std::vector<std::string> offered;
+    };
+    std::vector<Question> questions;
+    std::vector<std::string> commands;
+    for (const auto& [command, options] : known) commands.push_back(command);
+    questions.push_back({{""}, commands});
+    for (const auto& [command, options] : known) questions.push_back({{command, "-"}, options});
+    questions.push_back({{"show", "--view", ""}, {"table", "records"}});
+    questions.push_back({{"convert", "--protocol", ""}, {"a", "x", "z"}});
+    questions.push_back({{"completion", ""}, {"bash", "zsh", "fish"}});
+    std::string program;
+    if (c.shell == "bash") program = "source " + script + "\n";
+    if (c.shell == "fish") program = "source " + script + "\n";
+    if (c.shell == "zsh") {
+        // The completion system's functions are played by ones that print
+        // what they are given: the commands, and each option's whole spec.
+        program =
+            "_describe() { local e; for e in \"${(@P)${@[-1]}}\"; do print -rn -- \" ${e%%:*} \"; done; }\n"
+            "_arguments() { local spec; for spec in \"$@\"; do print -rn -- \" ${spec} \"; done; }\n"
+            "_files() { :; }\n";
+    }
+    for (const Question& question : questions) {
+        std::string quoted;
+        for (const std::string& word : question.words) quoted += " '" + word + "'";
+        if (c.shell == "bash") {
+            program += "COMP_WORDS=(vantel2lumaro" + quoted + "); COMP_CWORD=" + std::to_string(question.words.size()) +
+                       "; COMPREPLY=(); _vantel2lumaro; echo \" ${COMPREPLY[*]} \"\n";
+        } else if (c.shell == "fish") {
+            std::string typed;
+            for (const std::string& word : question.words) typed += " " + word;
+            program += "echo ' '(complete -C 'vantel2lumaro" + typed + "' | string replace -r '\\t.*' '')' '\n";
+        } else {
+            program += "words=(vantel2lumaro" + quoted + "); CURRENT=" + std::to_string(question.words.size() + 1) +
+                       "; echo \"$(source " + script + ")\"\n";
+        }
+    }
+    write_file(dir.path() / "ask.sh", program);
+    const ProcessResult r = run_process(c.path, {(dir.path() / "ask.sh").string()}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::istringstream answers(r.out);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(answers, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), questions.size()) << r.out;
+    for (std::size_t i = 0; i < questions.size(); ++i) {
+        for (const std::string& offered : questions[i].offered) {
+            // zsh shows an option as its spec: "--all[All 200 entries ...]".
+            const bool found = lines[i].find(" " + offered + " ") != std::string::npos ||
+                               (c.shell == "zsh" && (lines[i].find(offered + "[") != std::string::npos ||
+                                                     lines[i].find(offered + "}[") != std::string::npos ||
+                                                     lines[i].find(" " + offered + ")") != std::string::npos ||
+                                                     lines[i].find("(" + offered + " ") != std::string::npos));
+            EXPECT_TRUE(found) << "after vantel2lumaro " << testing::PrintToString(questions[i].words) << ": "
+                               << offered << " is not offered: " << lines[i];
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Companion, CompletionsInTheirShells,
+                         testing::Values(ShellCase{"bash", BASH_PATH, "vantel2lumaro.bash"},
+                                         ShellCase{"zsh", ZSH_PATH, "_vantel2lumaro"},
+                                         ShellCase{"fish", FISH_PATH, "vantel2lumaro.fish"}),
+                         [](const testing::TestParamInfo<ShellCase>& shell) { return shell.param.shell; });
 
 }  // namespace
 }  // namespace vantel2lumaro::test

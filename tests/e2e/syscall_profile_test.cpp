@@ -80,7 +80,7 @@ Profile profile_of(const std::string& trace) {
 TEST(SyscallProfile, FullConversionMakesOnlyTheCallsItMust) {
     if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' own runtime makes system calls of its own";
     if (!program_runner.empty()) GTEST_SKIP() << "the programs run under " << program_runner;
-    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed";
+    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
     for (const ProgramUnderTest& p : programs_under_test) {
         SCOPED_TRACE(p.name);
         TempDir dir;

@@ -70,7 +70,7 @@ sys.stdout.buffer.write(out)
 // pipe the same bytes go as they always did.
 TEST(WindowsUse, NamesOnAConsole) {
     SKIP_UNLESS_WINDOWS_PROGRAMS();
-    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed";
+    if (std::string(PYTHON3_PATH).empty()) GTEST_SKIP() << "python3 is not installed (Debian: python3)";
     TempDir dir;
     write_file(dir.path() / "Caf\xc3\xa9.dir", to_string(directory));
     const std::string japanese = "\xe6\x97\xa5\xe6\x9c\xac";
@@ -224,7 +224,7 @@ TEST(WindowsUse, TheReleaseZip) {
     const std::string base = "vantel2lumaro-" + std::string(VANTEL2LUMARO_VERSION) + "-windows-x86_64";
     const fs::path zip = programs / (base + ".zip");
     if (!fs::exists(zip)) GTEST_SKIP() << zip << " is not built: run the windows-package workflow first";
-    if (std::string(UNZIP_PATH).empty()) GTEST_SKIP() << "unzip is not installed";
+    if (std::string(UNZIP_PATH).empty()) GTEST_SKIP() << "unzip is not installed (Debian: unzip)";
     TempDir dir;
     const ProcessResult listed = run_process(UNZIP_PATH, {"-Z1", zip.string()}, dir.path());
     ASSERT_EQ(listed.status, 0) << listed.err;

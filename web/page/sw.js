@@ -5,7 +5,7 @@
 
 const cacheName = "vantel2lumaro-@PROJECT_VERSION@";
 const files = ["./", "index.html", "help.html", "app.js", "style.css", "vantel2lumaro.js", "fflate.js",
-               "manifest.webmanifest", "icon.svg", "LICENSE.txt", "fflate-LICENSE.txt"];
+               "manifest.webmanifest", "icon.svg", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "fflate-LICENSE.txt"];
 
 self.addEventListener("install", (event) => {
   event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
