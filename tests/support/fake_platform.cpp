@@ -93,8 +93,10 @@ std::optional<FileHandle> FakePlatform::create_new(const FileName& file_name) {
 
 std::optional<FileHandle> FakePlatform::open_read(const FileName& file_name) {
     const std::string name = file_name.str();
-    const auto file = files.find(name);
+    // The call is recorded before the file is looked up: an action at this
+    // call may move what the name holds.
     if (record(CallKind::open, name)) return std::nullopt;
+    const auto file = files.find(name);
     if (file == files.end() || file->second.is_directory) {
         reason_ = file == files.end() ? "No such file or directory" : "Is a directory";
         return std::nullopt;
