@@ -4,23 +4,19 @@
 // resident memory and, under callgrind, the user-space instruction count.
 //
 //   process_bench [RUNS]
-#include <fcntl.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "process_runner.hpp"
+
 namespace fs = std::filesystem;
+using bench::median;
 
 namespace {
 
@@ -43,70 +39,9 @@ const Program programs[] = {
     {"conv11b", CONV11B_PATH, FULL_DIR "/full11.dir", 74, 118},
 };
 
-struct Measure {
-    double wall_ms;
-    double cpu_ms;
-    long max_rss_kb;
-};
-
-// Runs `argv` in `dir` with the answer file as standard input and standard
-// output sent to /dev/null; error output kept for valgrind's report.
-Measure run(const std::vector<std::string>& argv, const fs::path& dir, const char* stderr_file = "/dev/null") {
-    const auto start = std::chrono::steady_clock::now();
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-        if (::chdir(dir.c_str()) != 0) ::_exit(126);
-        const int in = ::open("answer", O_RDONLY);
-        const int out = ::open("/dev/null", O_WRONLY);
-        const int err = ::open(stderr_file, O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        ::dup2(in, 0);
-        ::dup2(out, 1);
-        ::dup2(err, 2);
-        std::vector<char*> args;
-        for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        ::execv(args[0], args.data());
-        ::_exit(127);
-    }
-    int status = 0;
-    rusage usage{};
-    ::wait4(pid, &status, 0, &usage);
-    const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        std::fprintf(stderr, "%s failed with status %d\n", argv[0].c_str(), status);
-        std::exit(1);
-    }
-    const auto ms = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) * 1000.0 + static_cast<double>(t.tv_usec) / 1000.0;
-    };
-    return {std::chrono::duration<double, std::milli>(end - start).count(), ms(usage.ru_utime) + ms(usage.ru_stime),
-            usage.ru_maxrss};
-}
-
 void clear_outputs(const fs::path& dir) {
     fs::remove(dir / "out.fon");
     fs::remove(dir / "out.pre");
-}
-
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
-long instructions(const std::vector<std::string>& argv, const fs::path& dir) {
-    std::vector<std::string> command = {VALGRIND_PATH, "--tool=callgrind", "--callgrind-out-file=/dev/null"};
-    command.insert(command.end(), argv.begin(), argv.end());
-    const fs::path report = dir / "callgrind.txt";
-    run(command, dir, report.c_str());
-    clear_outputs(dir);
-    std::ifstream in(report);
-    std::stringstream text;
-    text << in.rdbuf();
-    std::smatch match;
-    const std::string s = text.str();
-    if (std::regex_search(s, match, std::regex("Collected : ([0-9]+)"))) return std::stol(match[1]);
-    return -1;
 }
 
 }  // namespace
@@ -131,9 +66,9 @@ int main(int argc, char** argv) {
                                                 std::to_string(p.book_entry_size)};
         std::vector<double> wall, floor_wall, cpu, floor_cpu, wall_ratio, rss, floor_rss;
         for (int i = 0; i < runs; ++i) {
-            const Measure a = run(converter, dir);
+            const bench::Measure a = bench::run(converter, dir, "answer");
             clear_outputs(dir);
-            const Measure b = run(floor, dir);
+            const bench::Measure b = bench::run(floor, dir, "answer");
             clear_outputs(dir);
             wall.push_back(a.wall_ms);
             floor_wall.push_back(b.wall_ms);
@@ -143,13 +78,15 @@ int main(int argc, char** argv) {
             rss.push_back(static_cast<double>(a.max_rss_kb));
             floor_rss.push_back(static_cast<double>(b.max_rss_kb));
         }
-        const long ins = instructions(converter, dir);
-        const long floor_ins = instructions(floor, dir);
+        const long ins = bench::instructions(converter, dir, "answer");
+        clear_outputs(dir);
+        const long floor_ins = bench::instructions(floor, dir, "answer");
+        clear_outputs(dir);
         const bool full = std::string(p.directory).find("/full") != std::string::npos;
         std::printf("%-8s %-6s | %8.3f %8.3f %6.2f | %8.3f %8.3f | %8.0f %8.0f %6.2f | %10ld %10ld %6.2f\n", p.name,
                     full ? "full" : "sample", median(wall), median(floor_wall), median(wall_ratio), median(cpu),
                     median(floor_cpu), median(rss), median(floor_rss), median(rss) / median(floor_rss), ins, floor_ins,
-                    floor_ins > 0 ? static_cast<double>(ins) / static_cast<double>(floor_ins) : 0.0);
+                    bench::ratio(ins, floor_ins));
     }
     fs::remove_all(dir);
     return 0;

@@ -62,9 +62,10 @@ _vantel2lumaro() {
                 --protocol) mapfile -t COMPREPLY < <(compgen -W 'a x c r o k y g z' -- "$cur"); return ;;
                 -o|--output) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -d -- "$cur"); return ;;
                 --as) mapfile -t COMPREPLY < <(compgen -W 'dir20 dir11' -- "$cur"); return ;;
+                -j|--jobs) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
             esac
             if [[ $cur == -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W '-h --help --layout --protocol -o --output --as -n --dry-run --json -q --quiet' -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W '-h --help --layout --protocol -o --output --as -n --dry-run --json -q --quiet -j --jobs' -- "$cur")
             else
                 compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             fi

@@ -47,6 +47,7 @@ complete -c vantel2lumaro -n '__fish_seen_subcommand_from convert' -l as -x -a '
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from convert' -s n -l dry-run -d 'Print what would be written, and write nothing'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from convert' -l json -d 'Write the result as JSON, for scripts'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from convert' -s q -l quiet -d 'Print only the errors'
+complete -c vantel2lumaro -n '__fish_seen_subcommand_from convert' -s j -l jobs -r -F -d 'How many directories are written at once, 1 to 8 (1 on Windows); default: 8'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from convert' -F
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from check' -s h -l help -d 'Print this help message and exit'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from check' -l protocol -x -a 'a x c r o k y g z' -d 'The default protocol letter; inferred from the book without it'

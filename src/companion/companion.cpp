@@ -9,7 +9,6 @@
 #include <array>
 #include <memory>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +26,9 @@ struct Command {
     std::string_view name;
     std::string_view help;
     AddCommand add;
+    // Whether the command reads the whole parser (every command with its
+    // options), not only its own part.
+    bool needs_every_command = false;
 };
 
 // `help COMMAND` is `COMMAND --help`, and `help` alone `--help`: the
@@ -39,7 +41,7 @@ void add_help(CLI::App& command, Session&) {
 }
 
 // In the order --help lists them.
-constexpr std::array<Command, 8> commands = {{
+constexpr std::array<Command, 8> command_table = {{
     {"what", "Print the kind of each file", add_what},
     {"show", "Show each file as a readable table", add_show},
     {"export", "Write every field of every used entry as CSV or JSON", add_export},
@@ -47,14 +49,14 @@ constexpr std::array<Command, 8> commands = {{
     {"convert", "Convert directories without a question asked", add_convert},
     {"check", "Check that a phone book is exactly the conversion of a directory", add_check},
     {"help", "Show the options and examples of a command", add_help},
-    {"completion", "Print the completion script for bash, zsh or fish", add_completion},
+    {"completion", "Print the completion script for bash, zsh or fish", add_completion, true},
 }};
 
 constexpr std::string_view top_help = "vantel2lumaro --help";
 
 std::string command_names() {
     std::string names;
-    for (const Command& command : commands) names += (names.empty() ? "" : ", ") + std::string(command.name);
+    for (const Command& command : command_table) names += (names.empty() ? "" : ", ") + std::string(command.name);
     return names;
 }
 
@@ -69,7 +71,7 @@ bool is_unknown_command(const CommandLine& command_line, Sink& sink) {
     for (const std::string_view own : {"-h", "--help", "--version"}) {
         if (first == own) return false;
     }
-    for (const Command& command : commands) {
+    for (const Command& command : command_table) {
         if (command.name == first) return false;
     }
     sink.usage_error(fmt::format("\"{}\" is no {}; the commands are {}", first,
@@ -78,11 +80,15 @@ bool is_unknown_command(const CommandLine& command_line, Sink& sink) {
     return true;
 }
 
-bool is_command(std::string_view name) {
-    for (const Command& command : commands) {
-        if (command.name == name) return true;
+const Command* command_named(std::string_view name) {
+    for (const Command& command : command_table) {
+        if (command.name == name) return &command;
     }
-    return false;
+    return nullptr;
+}
+
+bool is_command(std::string_view name) {
+    return command_named(name) != nullptr;
 }
 
 // The arguments the parser takes: `help COMMAND` as `COMMAND --help`, and
@@ -100,6 +106,8 @@ std::optional<std::vector<std::string>> arguments_to_parse(const CommandLine& co
     return std::nullopt;
 }
 
+constexpr std::string_view version_line = "vantel2lumaro " VANTEL2LUMARO_VERSION;
+
 // The help to read for an error: the command's, where one was named.
 std::string help_command(const CLI::App& app) {
     const std::vector<CLI::App*> chosen = app.get_subcommands();
@@ -114,10 +122,20 @@ int companion_main(const CommandLine& command_line, CompanionPlatform& platform)
     if (is_unknown_command(command_line, sink)) return sink.finish();
     const std::optional<std::vector<std::string>> parsed_arguments = arguments_to_parse(command_line, sink);
     if (!parsed_arguments) return sink.finish();
-    CLI::App app{
+    // --version alone needs no parser.
+    if (*parsed_arguments == std::vector<std::string>{"--version"}) {
+        sink.text(std::string(version_line) + "\n");
+        return sink.finish();
+    }
+    // The parser outlives the call: the program ends without taking it
+    // apart (work that no one sees); a later call, as in the tests, frees the
+    // one before.
+    static std::unique_ptr<CLI::App> parser;
+    parser = std::make_unique<CLI::App>(
         "Looks inside Vantel dialing directories, Lumaro phone books and prefix files; exports, previews, "
         "checks and converts them.",
-        "vantel2lumaro"};
+        "vantel2lumaro");
+    CLI::App& app = *parser;
     app.formatter(std::make_shared<HelpFormatter>());
     app.footer(
         "Examples:\n"
@@ -127,33 +145,45 @@ int companion_main(const CommandLine& command_line, CompanionPlatform& platform)
         "\n"
         "vantel2lumaro help COMMAND shows a command's options and examples; the\n"
         "manual pages vantel2lumaro(1) and conv20a(1) say everything.");
-    app.set_version_flag("--version", "vantel2lumaro " VANTEL2LUMARO_VERSION);
-    app.require_subcommand(1);
     // A name from the root of a drive ("/data/old.dir") is a file, never an
-    // option written the Windows way.
+    // option written the Windows way; the commands take this from here.
     app.allow_windows_style_options(false);
     Session session{platform, sink};
-    for (const Command& command : commands) {
+    // Only the command that is named is set up, with its options; without
+    // one (--help, --version) every command is there by its name and its
+    // line of help alone, for the list of commands, and without a help flag
+    // of its own, which costs as much as the rest of it.
+    const Command* const named = parsed_arguments->empty() ? nullptr : command_named(parsed_arguments->front());
+    const bool every_command = named != nullptr && named->needs_every_command;
+    if (named == nullptr) app.set_help_flag();
+    for (const Command& command : command_table) {
+        if (named != nullptr && !every_command && &command != named) continue;
         CLI::App& added = *app.add_subcommand(std::string(command.name), std::string(command.help));
         added.group("Commands");
-        command.add(added, session);
+        if (named != nullptr) command.add(added, session);
+    }
+    if (named == nullptr) app.set_help_flag("-h,--help", "Print this help message and exit");
+    app.set_version_flag("--version", std::string(version_line));
+    app.require_subcommand(1);
+    // The help alone is the parser's text, with nothing to parse.
+    if (*parsed_arguments == std::vector<std::string>{"--help"} ||
+        *parsed_arguments == std::vector<std::string>{"-h"}) {
+        sink.text(app.help());
+        return sink.finish();
     }
 
     // CLI11 takes the arguments last first.
     std::vector<std::string> arguments(parsed_arguments->rbegin(), parsed_arguments->rend());
     try {
         app.parse(arguments);
+    } catch (const CLI::CallForHelp&) {
+        // The text of the command that is named, if one is: a full or closed
+        // standard output fails it too.
+        sink.text(app.help());
+    } catch (const CLI::CallForVersion& version) {
+        sink.text(std::string(version.what()) + "\n");
     } catch (const CLI::ParseError& error) {
-        if (error.get_exit_code() != static_cast<int>(CLI::ExitCodes::Success)) {
-            sink.usage_error(error.what(), help_command(app));
-        } else {
-            // --help and --version: the parser's text is the product here,
-            // and a full or closed standard output fails them too.
-            std::ostringstream out;
-            std::ostringstream unused;
-            (void)app.exit(error, out, unused);
-            sink.text(out.str());
-        }
+        sink.usage_error(error.what(), help_command(app));
     }
     return sink.finish();
 }

@@ -125,6 +125,22 @@ public:
     // Waits until the folder's names (those give_name gave) have reached the
     // storage.
     virtual bool sync_folder(FolderHandle folder) = 0;
+
+    // ---- Several directories written at once ----
+    //
+    // How many directories' outputs may be written at the same time, each
+    // by a thread of its own: 1 where they are written one after another.
+    // Every call above may then come from any of the threads.
+    virtual unsigned parallel_writes() const = 0;
+    // While those threads run: the interrupts that end the program are held
+    // off every thread started after hold_interrupts, and the thread that
+    // called it takes them in take_interrupt, which waits for one up to
+    // `milliseconds` and ends the program by it as an interrupt always does
+    // (every output of the run deleted first); release_interrupts, once the
+    // threads have ended, lets them come as before.
+    virtual void hold_interrupts() = 0;
+    virtual void take_interrupt(int milliseconds) = 0;
+    virtual void release_interrupts() = 0;
 };
 
 }  // namespace vantel2lumaro::companion

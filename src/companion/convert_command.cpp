@@ -9,8 +9,12 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <atomic>
 #include <memory>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "companion/commands.hpp"
@@ -38,6 +42,7 @@ struct ConvertOptions {
     bool dry_run = false;
     bool json = false;
     bool quiet = false;
+    unsigned jobs = 8;
 };
 
 // One input as the plan sees it: the converter, the names of its outputs
@@ -159,6 +164,74 @@ Json json_of(const Planned& planned, char letter, bool dry_run) {
     };
 }
 
+// Converts one planned directory and writes its outputs: read again (the
+// plan keeps no file's bytes, so that a batch of any length takes the memory
+// of the directories in hand), converted, each output written whole under
+// no name and named. Nothing of it is told: it may run beside others.
+void write_directory(Planned& planned, char letter, CompanionPlatform& platform) {
+    if (!planned.refusal.empty()) return;
+    const Result<LoadedFile> file = load_file(platform, planned.input);
+    if (!file) {
+        planned.refusal = file.why();
+        return;
+    }
+    const ConvertedDirectory result = convert_directory(file->bytes, planned.converter->variant, letter);
+    const Done written =
+        write_output_pair(platform, planned.folder, planned.outputs, result.phone_book, result.prefix_file);
+    if (!written) {
+        planned.refusal = written.why();
+        return;
+    }
+    planned.converted = true;
+    planned.folder_moved = !platform.still_names(planned.folder, planned.outputs.folder);
+}
+
+// Writes every planned directory and reports each, in the order given, as
+// soon as it and every one before it are done. Where the platform writes
+// several at once, up to `jobs` threads take the directories in turn: the
+// storage then serves their flushes together instead of one after another,
+// while each directory's outputs are made exactly as they are alone. The
+// interrupts are held off the threads meanwhile and taken here, where they
+// end the program as ever, every output of the run deleted first.
+template <typename Report>
+void write_planned(std::vector<Planned>& plan, char letter, unsigned jobs, CompanionPlatform& platform, Report report) {
+    const auto to_write = static_cast<std::size_t>(
+        std::count_if(plan.begin(), plan.end(), [](const Planned& p) { return p.refusal.empty(); }));
+    const std::size_t writers = std::min<std::size_t>({jobs, platform.parallel_writes(), to_write});
+    if (writers <= 1) {
+        for (Planned& planned : plan) {
+            write_directory(planned, letter, platform);
+            report(planned);
+        }
+        return;
+    }
+    platform.hold_interrupts();
+    std::atomic<std::size_t> next{0};
+    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[plan.size()]);
+    for (std::size_t i = 0; i < plan.size(); ++i) done[i] = false;
+    const auto work = [&] {
+        for (std::size_t i = next++; i < plan.size(); i = next++) {
+            write_directory(plan[i], letter, platform);
+            done[i].store(true, std::memory_order_release);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < writers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;  // the threads there are do it all
+        }
+    }
+    if (threads.empty()) work();
+    for (std::size_t reported = 0; reported < plan.size();) {
+        while (reported < plan.size() && done[reported].load(std::memory_order_acquire)) report(plan[reported++]);
+        if (reported < plan.size()) platform.take_interrupt(5);
+    }
+    for (std::thread& thread : threads) thread.join();
+    platform.release_interrupts();
+}
+
 void run_convert(const ConvertOptions& options, Session& session) {
     Sink& sink = session.sink;
     CompanionPlatform& platform = session.platform;
@@ -204,25 +277,7 @@ void run_convert(const ConvertOptions& options, Session& session) {
 
     std::size_t converted = 0;
     Json report = Json::array();
-    for (Planned& planned : plan) {
-        if (planned.refusal.empty() && !options.dry_run) {
-            // Read again: the plan keeps no file's bytes, so that a batch of
-            // any length takes the memory of one directory.
-            const Result<LoadedFile> file = load_file(platform, planned.input);
-            if (!file) {
-                planned.refusal = file.why();
-            } else {
-                const ConvertedDirectory result = convert_directory(file->bytes, planned.converter->variant, *letter);
-                const Done written =
-                    write_output_pair(platform, planned.folder, planned.outputs, result.phone_book, result.prefix_file);
-                if (written) {
-                    planned.converted = true;
-                    planned.folder_moved = !platform.still_names(planned.folder, planned.outputs.folder);
-                } else {
-                    planned.refusal = written.why();
-                }
-            }
-        }
+    const auto report_one = [&](const Planned& planned) {
         for (const std::string& leftover : planned.leftovers) {
             sink.note(
                 fmt::format("{} is a temporary that another run left (stopped, or still running); it is left "
@@ -237,6 +292,11 @@ void run_convert(const ConvertOptions& options, Session& session) {
         }
         if (options.json) report.push_back(json_of(planned, *letter, options.dry_run));
         sink.send();
+    };
+    if (options.dry_run) {
+        for (const Planned& planned : plan) report_one(planned);
+    } else {
+        write_planned(plan, *letter, options.jobs, platform, report_one);
     }
     const std::size_t failed = plan.size() - converted;
     if (options.json) {
@@ -266,6 +326,11 @@ void add_convert(CLI::App& command, Session& session) {
     command.add_flag("-n,--dry-run", options->dry_run, "Print what would be written, and write nothing");
     add_json_option(command, options->json);
     command.add_flag("-q,--quiet", options->quiet, "Print only the errors");
+    command
+        .add_option("-j,--jobs", options->jobs,
+                    "How many directories are written at once, 1 to 8 (1 on Windows); default: 8")
+        ->check(CLI::Range(1u, 8u).description(""))
+        ->type_name("N");
     command.footer(
         "Examples:\n"
         "  vantel2lumaro convert --layout a --protocol x vantel.dir\n"

@@ -1,7 +1,5 @@
 #include "companion/help_format.hpp"
 
-#include <sstream>
-
 namespace vantel2lumaro::companion {
 
 namespace {
@@ -21,11 +19,25 @@ bool takes_many(const CLI::Option* option) {
     return option->get_expected_max() >= CLI::detail::expected_max_vector_size;
 }
 
-// A name and its wrapped description, lined up as CLI11 lines them up.
-std::string help_line(const std::string& name, std::string_view description) {
-    std::ostringstream out;
-    CLI::detail::format_help(out, name, wrapped(description, help_width - description_column), description_column);
-    return out.str();
+// A name and its description (already wrapped), lined up as CLI11 lines
+// them up: the name after two spaces, the description's lines from its
+// column, or from the next line where the name reaches it. Put together
+// here rather than through a string stream, whose set-up costs more than
+// the text.
+std::string lined_up(const std::string& name, const std::string& text) {
+    std::string out = "  " + name;
+    if (out.size() < description_column) {
+        out.append(description_column - out.size(), ' ');
+    } else if (!text.empty()) {
+        out += '\n';
+        out.append(description_column, ' ');
+    }
+    for (const char c : text) {
+        out += c;
+        if (c == '\n') out.append(description_column, ' ');
+    }
+    out += '\n';
+    return out;
 }
 
 }  // namespace
@@ -76,7 +88,11 @@ std::string HelpFormatter::make_description(const CLI::App* app) const {
 }
 
 std::string HelpFormatter::make_subcommand(const CLI::App* sub) const {
-    return help_line(sub->get_name(), sub->get_description());
+    return lined_up(sub->get_name(), wrapped(sub->get_description(), help_width - description_column));
+}
+
+std::string HelpFormatter::make_option(const CLI::Option* option, bool is_positional) const {
+    return lined_up(make_option_name(option, is_positional) + make_option_opts(option), make_option_desc(option));
 }
 
 // An argument by what it holds ("FILE", "SHELL"), not by the variable it

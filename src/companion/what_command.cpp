@@ -15,13 +15,14 @@ namespace vantel2lumaro::companion {
 
 namespace {
 
+using Json = nlohmann::ordered_json;
+
 struct WhatOptions {
     std::vector<std::string> files;
     bool json = false;
 };
 
 void run_what(const WhatOptions& options, Session& session) {
-    using Json = nlohmann::ordered_json;
     Json files = Json::array();
     for (const FileArgument& argument : expand_file_arguments(session.platform, options.files)) {
         const std::string& name = argument.name;

@@ -103,6 +103,11 @@ bool is_bidi_control(char32_t c) {
     return c == 0x061C || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
 }
 
+// Printable ASCII other than the backslash, which some rules escape.
+constexpr bool is_plain_ascii(unsigned char byte) {
+    return byte >= 0x20 && byte < 0x7F && byte != '\\';
+}
+
 bool kept_as_line_end(std::string_view text, std::size_t at) {
     const char c = text[at];
     return c == '\n' || c == '\t' || (c == '\r' && at + 1 < text.size() && text[at + 1] == '\n');
@@ -113,7 +118,19 @@ bool kept_as_line_end(std::string_view text, std::size_t at) {
 std::string escape_controls(std::string_view text, const EscapeRules& rules) {
     std::string out;
     out.reserve(text.size());
+    append_escaped(out, text, rules);
+    return out;
+}
+
+void append_escaped(std::string& out, std::string_view text, const EscapeRules& rules) {
     for (std::size_t at = 0; at < text.size();) {
+        // Most of any text is printable ASCII, which stands for itself
+        // whatever the rules: it is copied a run at a time.
+        std::size_t run = at;
+        while (run < text.size() && is_plain_ascii(static_cast<unsigned char>(text[run]))) ++run;
+        out.append(text.data() + at, run - at);
+        at = run;
+        if (at == text.size()) break;
         const Utf8Character character = decode_utf8(text, at);
         if (!character.valid) {
             append_escape(out, static_cast<unsigned char>(text[at]));
@@ -138,7 +155,6 @@ std::string escape_controls(std::string_view text, const EscapeRules& rules) {
         }
         at += character.size;
     }
-    return out;
 }
 
 std::string escaped_text(std::string_view decoded, Encoding encoding, bool dos_glyphs) {

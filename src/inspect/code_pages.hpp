@@ -49,6 +49,8 @@ struct EscapeRules {
     bool line_ends = false;
 };
 std::string escape_controls(std::string_view text, const EscapeRules& rules);
+// The same, appended to `out`.
+void append_escaped(std::string& out, std::string_view text, const EscapeRules& rules);
 
 // A text from a file (as decode_text gives it) with its control characters
 // as escapes and its backslashes doubled: the form that every report, the

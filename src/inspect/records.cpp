@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
+#include <utility>
 
 #include "formats/conversions.hpp"
 #include "run/menu.hpp"
@@ -16,12 +16,15 @@ const Value* Record::find(std::string_view key) const {
     return nullptr;
 }
 
+std::string text_of(const Value& value) {
+    if (const auto* number = std::get_if<long long>(&value)) return std::to_string(*number);
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return {};
+}
+
 std::string Record::text(std::string_view key) const {
     const Value* value = find(key);
-    if (value == nullptr) return {};
-    if (const auto* number = std::get_if<long long>(value)) return std::to_string(*number);
-    if (const auto* text = std::get_if<std::string>(value)) return *text;
-    return {};
+    return value == nullptr ? std::string() : text_of(*value);
 }
 
 std::optional<long long> Record::number(std::string_view key) const {
@@ -45,8 +48,25 @@ Meaning meaning_of(std::string_view stored_key) {
 }
 
 std::string iso_date(const CalendarDate& date) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
+    // As "%04d-%02d-%02d" gives it, without the cost of a format string.
+    std::string text;
+    if (date.year < 0) text += '-';
+    const auto digits = [&](long long n, int width) {
+        char reversed[24];
+        int count = 0;
+        unsigned long long u = n < 0 ? 0ULL - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+        do {
+            reversed[count++] = static_cast<char>('0' + u % 10);
+            u /= 10;
+        } while (u != 0);
+        for (int pad = count; pad < width; ++pad) text += '0';
+        while (count > 0) text += reversed[--count];
+    };
+    digits(date.year, date.year < 0 ? 3 : 4);
+    text += '-';
+    digits(date.month, 2);
+    text += '-';
+    digits(date.day, 2);
     return text;
 }
 
@@ -90,6 +110,14 @@ Value protocol_of_letter(Byte letter) {
     return none_unless(name.has_value() && letter != 0, std::string(name.value_or("")));
 }
 
+// The fields in their order, each value moved in: an initializer list would
+// copy every text.
+template <typename... Fields>
+void set_fields(Record& r, Fields&&... fields) {
+    r.fields.reserve(sizeof...(fields) + 16);
+    (r.fields.push_back(std::forward<Fields>(fields)), ...);
+}
+
 Value calendar_date_of_text(Text date) {
     const std::optional<CalendarDate> said = date_the_text_says(date);
     return none_unless(said.has_value(), said ? iso_date(*said) : std::string());
@@ -101,27 +129,18 @@ Record record_of_directory_entry(std::size_t index, const SourceEntry& e, Encodi
     const bool is_2_0 = e.version == EntryVersion::v2_0;
     const std::optional<char> protocol = known_protocol_letter(e.protocol);
     Record r;
-    r.fields = {
-        {"position", number(static_cast<long long>(index + 1))},
-        {"name", text(e.name, encoding)},
-        {"number", text(e.number, encoding)},
-        {"speed", none_unless(speed_is_known(e.baud, e.version), number(baud_rate(e.baud, e.version)))},
-        {"baud", number(e.baud)},
-        {"parity", name_of_code(e.parity, parity_names)},
-        {"parity_code", number(e.parity)},
-        {"data_bits", number(e.data_bits)},
-        {"stop_bits", number(e.stop_bits)},
-        {"duplex", name_of_code(e.duplex, duplex_names)},
-        {"duplex_code", number(e.duplex)},
-        {"short_text_1", text(e.short_text_1, encoding)},
-        {"date", text(e.date, encoding)},
-        {"calendar_date", calendar_date_of_text(e.date)},
-        {"carried_word", number(e.carried_word)},
-        {"protocol",
-         none_unless(protocol.has_value(), std::string(protocol_name(protocol.value_or('X')).value_or("")))},
-        {"protocol_code", number(e.protocol)},
-        {"class_code", number(e.class_code)},
-    };
+    set_fields(r, Field{"position", number(static_cast<long long>(index + 1))}, Field{"name", text(e.name, encoding)},
+               Field{"number", text(e.number, encoding)},
+               Field{"speed", none_unless(speed_is_known(e.baud, e.version), number(baud_rate(e.baud, e.version)))},
+               Field{"baud", number(e.baud)}, Field{"parity", name_of_code(e.parity, parity_names)},
+               Field{"parity_code", number(e.parity)}, Field{"data_bits", number(e.data_bits)},
+               Field{"stop_bits", number(e.stop_bits)}, Field{"duplex", name_of_code(e.duplex, duplex_names)},
+               Field{"duplex_code", number(e.duplex)}, Field{"short_text_1", text(e.short_text_1, encoding)},
+               Field{"date", text(e.date, encoding)}, Field{"calendar_date", calendar_date_of_text(e.date)},
+               Field{"carried_word", number(e.carried_word)},
+               Field{"protocol", none_unless(protocol.has_value(),
+                                             std::string(protocol_name(protocol.value_or('X')).value_or("")))},
+               Field{"protocol_code", number(e.protocol)}, Field{"class_code", number(e.class_code)});
     if (is_2_0) {
         r.fields.push_back({"long_text", text(e.long_text, encoding)});
         r.fields.push_back({"short_text_2", text(e.short_text_2, encoding)});
@@ -133,17 +152,11 @@ Record record_of_directory_entry(std::size_t index, const SourceEntry& e, Encodi
 Record record_of_book_entry(std::size_t index, const BookEntry& e, Encoding encoding) {
     const auto stored = [&](const StoredText& t) { return text(t.characters, encoding); };
     Record r;
-    r.fields = {
-        {"position", number(static_cast<long long>(index + 1))},
-        {"name", stored(e.name)},
-        {"number", stored(e.number)},
-        {"speed", number(e.baud)},
-        {"data_bits", number(e.data_bits)},
-        {"stop_bits", number(e.stop_bits)},
-        {"parity", name_of_letter(e.parity, parity_letters, parity_names)},
-        {"parity_letter", byte_text(e.parity, encoding)},
-        {"short_text_1", stored(e.short_text_1)},
-    };
+    set_fields(r, Field{"position", number(static_cast<long long>(index + 1))}, Field{"name", stored(e.name)},
+               Field{"number", stored(e.number)}, Field{"speed", number(e.baud)},
+               Field{"data_bits", number(e.data_bits)}, Field{"stop_bits", number(e.stop_bits)},
+               Field{"parity", name_of_letter(e.parity, parity_letters, parity_names)},
+               Field{"parity_letter", byte_text(e.parity, encoding)}, Field{"short_text_1", stored(e.short_text_1)});
     if (e.layout == PhoneBookLayout::a) {
         r.fields.push_back({"short_text_2", stored(e.short_text_2)});
         r.fields.push_back({"selector_character", byte_text(e.selector, encoding)});
@@ -244,8 +257,8 @@ void read_phone_book(Document& document, Bytes file, Encoding encoding, bool all
 void read_prefix_lines(Document& document, Bytes file, Encoding encoding) {
     for (const PrefixFileLine& read : read_prefix_file(file).lines) {
         Record line;
-        line.fields = {{"position", number(static_cast<long long>(document.entries.size() + 1))},
-                       {"text", text(read.text, encoding)}};
+        line.fields.push_back({"position", number(static_cast<long long>(document.entries.size() + 1))});
+        line.fields.push_back({"text", text(read.text, encoding)});
         document.entries.push_back(std::move(line));
         document.used.push_back(true);
         document.holds_data.push_back(true);

@@ -31,6 +31,9 @@ struct Field {
     Value value;
 };
 
+// A value as text: a number as decimal digits, none as empty.
+std::string text_of(const Value& value);
+
 struct Record {
     std::vector<Field> fields;
 

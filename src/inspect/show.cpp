@@ -100,14 +100,18 @@ std::string render_table(const std::vector<std::string>& headings, const std::ve
     }
     std::string out;
     const auto line = [&](const std::vector<std::string>& cells) {
-        std::string text;
+        const std::size_t start = out.size();
         for (std::size_t c = 0; c < cells.size(); ++c) {
-            const std::string cell = cut_to(cells[c], widths[c]);
-            const bool last = c + 1 == cells.size();
-            text += last ? cell : fmt::format("{:<{}}", cell, widths[c] + column_gap);
+            const std::size_t shown = display_width(cells[c]);
+            if (shown <= widths[c]) {
+                out += cells[c];
+            } else {
+                out += cut_to(cells[c], widths[c]);
+            }
+            if (c + 1 < cells.size()) out.append(std::min(shown, widths[c]) < widths[c] ? widths[c] - shown : 0, ' ');
+            if (c + 1 < cells.size()) out.append(column_gap, ' ');
         }
-        while (!text.empty() && text.back() == ' ') text.pop_back();
-        out += text;
+        while (out.size() > start && out.back() == ' ') out.pop_back();
         out += '\n';
     };
     line(headings);

@@ -35,6 +35,11 @@ public:
     companion::Naming give_name(FileHandle file) override;
     bool remove_named(FileHandle file) override;
     bool sync_folder(companion::FolderHandle folder) override;
+
+    unsigned parallel_writes() const override;
+    void hold_interrupts() override;
+    void take_interrupt(int milliseconds) override;
+    void release_interrupts() override;
 };
 
 // What a write to a standard stream came to, in the companion's terms.

@@ -32,8 +32,9 @@ struct CreatedOutput {
 
 class CreatedOutputs {
 public:
-    // A run creates two outputs.
-    static constexpr std::size_t slot_count = 2;
+    // A converter's run creates two outputs; the companion's convert writes
+    // two for each of the directories it writes at once (parallel_writes).
+    static constexpr std::size_t slot_count = 16;
 
     // The first slot that holds no output, or nothing when every slot does.
     CreatedOutput* free_slot() {
@@ -72,6 +73,8 @@ extern CreatedOutputs created_outputs;
 // is made for, and whether it has a temporary one meanwhile, where the file
 // system holds no file without a name.
 struct UnnamedOutput {
+    // -1 for a free slot; `claimed` while its file is being made.
+    static constexpr FileHandle claimed = -2;
     FileHandle handle = -1;
     int folder = CreatedOutput::no_folder;
     PathText final_name;

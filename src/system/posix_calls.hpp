@@ -34,6 +34,10 @@ inline FileIdentity identity_of(const struct stat& status) {
     return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino)};
 }
 
+// Ends the run by `signal` as its handler does: this run's outputs deleted,
+// then the process ended by the signal's default action.
+[[noreturn]] void end_run_by(int signal);
+
 // Keeps the interrupting signals pending while it lives: a signal that
 // arrives meanwhile is handled when it ends.
 class InterruptsHeld {

@@ -1,6 +1,7 @@
 // SystemCompanionPlatform on POSIX systems: the calls only the companion makes.
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <mutex>
 
 #include "system/companion_system_platform.hpp"
 #include "system/created_outputs.hpp"
@@ -31,8 +34,32 @@ UnnamedOutputs unnamed_outputs;
 // output was taken.
 constexpr int every_temporary_name_taken = -1;
 
+// Every look at the outputs' slots and every change to them: with the
+// interrupting signals held, so that their handler finds the slots whole,
+// and under one lock, which the threads that write a batch at once take in
+// turn, and the thread that takes their interrupts before it deletes.
+std::mutex outputs_mutex;
+
+class OutputsHeld {
+public:
+    OutputsHeld() : lock_(outputs_mutex) {}
+
+private:
+    InterruptsHeld held_;
+    std::lock_guard<std::mutex> lock_;
+};
+
+// The interrupts that a batch's threads hold off, and what was held before.
+sigset_t batch_interrupts() {
+    sigset_t set;
+    ::sigemptyset(&set);
+    for (const int signal : interrupting_signals) ::sigaddset(&set, signal);
+    return set;
+}
+sigset_t held_before_batch;
+
 // Takes a free slot for `name` in `folder` as the output `file` with
-// `identity`. The caller holds the interrupting signals.
+// `identity`. The caller holds the outputs.
 bool register_output(int folder, std::string_view name, FileHandle file, const FileIdentity& identity) {
     CreatedOutput* const output = created_outputs.free_slot();
     if (output == nullptr || !output->name.assign(FileName(name))) return false;
@@ -126,7 +153,7 @@ bool SystemCompanionPlatform::write_block(FileHandle file, Bytes bytes) {
 }
 
 void SystemCompanionPlatform::keep(FileHandle file) {
-    const InterruptsHeld held;
+    const OutputsHeld held;
     if (CreatedOutput* const output = created_outputs.open_as(file)) {
         output->active = 0;
     }
@@ -135,11 +162,11 @@ void SystemCompanionPlatform::keep(FileHandle file) {
 // A file of create_unnamed that never got its name goes: one without a name
 // goes by itself, a temporary name is deleted.
 bool SystemCompanionPlatform::close(FileHandle file) {
+    const OutputsHeld held;
     if (UnnamedOutput* const unnamed = file < 0 ? nullptr : unnamed_outputs.of(file)) {
         unnamed->handle = -1;
         if (CreatedOutput* const output = created_outputs.open_as(file);
             output != nullptr && unnamed->has_temporary_name) {
-            const InterruptsHeld held;
             unlink_if_same(output->folder, output->name.c_str(), output->identity);
             output->active = 0;
         }
@@ -203,41 +230,56 @@ std::vector<std::string> SystemCompanionPlatform::leftover_temporaries(companion
     return names;
 }
 
+// The outputs' lock is held only while a slot is taken, filled or given up,
+// and while a name is made: the threads of a batch write and flush their
+// files at the same time.
 std::optional<FileHandle> SystemCompanionPlatform::create_unnamed(companion::FolderHandle folder,
                                                                   std::string_view leaf) {
-    UnnamedOutput* const unnamed = unnamed_outputs.of(-1);
-    if (unnamed == nullptr || !unnamed->final_name.assign(FileName(leaf))) {
-        last_error_ = ENAMETOOLONG;
-        return std::nullopt;
+    UnnamedOutput* unnamed = nullptr;
+    {
+        const OutputsHeld held;
+        unnamed = unnamed_outputs.of(-1);
+        if (unnamed == nullptr || !unnamed->final_name.assign(FileName(leaf))) {
+            last_error_ = ENAMETOOLONG;
+            return std::nullopt;
+        }
+        unnamed->folder = folder;
+        unnamed->handle = UnnamedOutput::claimed;
     }
-    unnamed->folder = folder;
+    const auto given_up = [&](int error) {
+        const OutputsHeld held;
+        unnamed->handle = -1;
+        last_error_ = error;
+        return std::nullopt;
+    };
 #ifdef O_TMPFILE
     const int fd = retry_on_interrupt([&] { return ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666); });
     if (fd >= 0) {
+        const OutputsHeld held;
         unnamed->handle = fd;
         unnamed->has_temporary_name = false;
         return fd;
     }
-    if (!is_not_supported(errno)) {
-        last_error_ = errno;
-        return std::nullopt;
-    }
+    if (!is_not_supported(errno)) return given_up(errno);
 #endif
     // This file system holds no file without a name: a temporary one beside
     // the final name, which says whose and what it is, made new as
-    // create_new makes a file, so that an interrupt deletes it.
+    // create_new makes a file, so that an interrupt deletes it; its slot is
+    // filled while the file is made.
+    const OutputsHeld held;
     for (unsigned attempt = 0; attempt < temporary_name_attempts; ++attempt) {
         CreatedOutput* const slot = created_outputs.free_slot();
         if (slot == nullptr || !temporary_name(leaf, static_cast<unsigned long>(::getpid()), attempt, slot->name)) {
+            unnamed->handle = -1;
             last_error_ = ENAMETOOLONG;
             return std::nullopt;
         }
-        const InterruptsHeld held;
         const int file = retry_on_interrupt([&] {
             return ::openat(folder, slot->name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         });
         if (file < 0) {
             if (errno == EEXIST) continue;
+            unnamed->handle = -1;
             last_error_ = errno;
             return std::nullopt;
         }
@@ -246,6 +288,7 @@ std::optional<FileHandle> SystemCompanionPlatform::create_unnamed(companion::Fol
             last_error_ = errno;
             ::close(file);
             ::unlinkat(folder, slot->name.c_str(), 0);
+            unnamed->handle = -1;
             return std::nullopt;
         }
         slot->folder = folder;
@@ -256,6 +299,7 @@ std::optional<FileHandle> SystemCompanionPlatform::create_unnamed(companion::Fol
         unnamed->has_temporary_name = true;
         return file;
     }
+    unnamed->handle = -1;
     last_error_ = every_temporary_name_taken;
     return std::nullopt;
 }
@@ -264,7 +308,13 @@ std::optional<FileHandle> SystemCompanionPlatform::create_unnamed(companion::Fol
 // link, or where the file system has no hard links (FAT, exFAT, some shares)
 // by a rename that never replaces. Neither ever takes the place of a file.
 Naming SystemCompanionPlatform::give_name(FileHandle file) {
-    UnnamedOutput* const unnamed = file < 0 ? nullptr : unnamed_outputs.of(file);
+    UnnamedOutput* unnamed = nullptr;
+    bool temporary = false;
+    {
+        const OutputsHeld held;
+        unnamed = file < 0 ? nullptr : unnamed_outputs.of(file);
+        if (unnamed != nullptr) temporary = unnamed->has_temporary_name;
+    }
     if (unnamed == nullptr) {
         last_error_ = EBADF;
         return Naming::failed;
@@ -275,9 +325,10 @@ Naming SystemCompanionPlatform::give_name(FileHandle file) {
         last_error_ = errno;
         return errno == EEXIST ? Naming::exists : Naming::failed;
     };
-    // From the moment the name exists an interrupt must find it in its slot.
-    const InterruptsHeld held;
-    if (unnamed->has_temporary_name) {
+    if (temporary) {
+        // From the moment the name exists an interrupt must find it in its
+        // slot: the rename or the link and the slot's new name go together.
+        const OutputsHeld held;
         CreatedOutput* const output = created_outputs.open_as(file);
         if (output == nullptr) {
             last_error_ = EBADF;
@@ -286,9 +337,9 @@ Naming SystemCompanionPlatform::give_name(FileHandle file) {
         if (::linkat(folder, output->name.c_str(), folder, final_name, 0) == 0) {
             // The slot names the file by its final name from now on, and the
             // temporary name goes.
-            const PathText temporary = output->name;
+            const PathText temporary_name = output->name;
             output->name.assign(FileName(unnamed->final_name.view()));
-            ::unlinkat(folder, temporary.c_str(), 0);
+            ::unlinkat(folder, temporary_name.c_str(), 0);
         } else if (errno != EEXIST && is_not_supported(errno)) {
             if (::renameat2(folder, output->name.c_str(), folder, final_name, RENAME_NOREPLACE) != 0) {
                 return failure();
@@ -297,29 +348,41 @@ Naming SystemCompanionPlatform::give_name(FileHandle file) {
         } else {
             return failure();
         }
-    } else {
-        // Through /proc, or where there is no /proc through the descriptor
-        // itself (which asks for a privilege).
-        std::array<char, 32> own{};
-        std::snprintf(own.data(), own.size(), "/proc/self/fd/%d", file);
-        int linked = ::linkat(AT_FDCWD, own.data(), folder, final_name, AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
-            linked = ::linkat(file, "", folder, final_name, AT_EMPTY_PATH);
-        }
-        struct stat status {};
-        if (linked != 0 || ::fstat(file, &status) != 0) return failure();
-        if (!register_output(folder, unnamed->final_name.view(), file, identity_of(status))) {
-            ::unlinkat(folder, final_name, 0);
-            last_error_ = EMFILE;
-            return Naming::failed;
-        }
+        unnamed->handle = -1;
+        return Naming::named;
+    }
+    // A file without a name: its slot counts, under the name it is to have,
+    // before that name exists, and the link is made under the same lock, so
+    // that an interrupt taken by another thread never deletes the slot's
+    // name while the link is still to come (and deletes it only if it names
+    // this very file).
+    struct stat status {};
+    if (::fstat(file, &status) != 0) return failure();
+    const OutputsHeld held;
+    if (!register_output(folder, unnamed->final_name.view(), file, identity_of(status))) {
+        last_error_ = EMFILE;
+        return Naming::failed;
+    }
+    // Through /proc, or where there is no /proc through the descriptor
+    // itself (which asks for a privilege).
+    std::array<char, 32> own{};
+    std::snprintf(own.data(), own.size(), "/proc/self/fd/%d", file);
+    int linked = ::linkat(AT_FDCWD, own.data(), folder, final_name, AT_SYMLINK_FOLLOW);
+    if (linked != 0 && errno == ENOENT && ::access("/proc/self/fd", F_OK) != 0) {
+        linked = ::linkat(file, "", folder, final_name, AT_EMPTY_PATH);
+    }
+    if (linked != 0) {
+        const int error = errno;
+        if (CreatedOutput* const output = created_outputs.open_as(file)) output->active = 0;
+        errno = error;
+        return failure();
     }
     unnamed->handle = -1;
     return Naming::named;
 }
 
 bool SystemCompanionPlatform::remove_named(FileHandle file) {
-    const InterruptsHeld held;
+    const OutputsHeld held;
     CreatedOutput* const output = created_outputs.open_as(file);
     if (output == nullptr) return true;
     const bool removed = unlink_if_same(output->folder, output->name.c_str(), output->identity);
@@ -334,6 +397,32 @@ bool SystemCompanionPlatform::sync_folder(companion::FolderHandle folder) {
     if (retry_on_interrupt([&] { return ::fsync(folder); }) == 0 || errno == EINVAL || errno == EBADF) return true;
     last_error_ = errno;
     return false;
+}
+
+// The storage serves flushes of several files at once far faster than one
+// after another: this many directories are written together.
+unsigned SystemCompanionPlatform::parallel_writes() const {
+    return 8;
+}
+
+void SystemCompanionPlatform::hold_interrupts() {
+    const sigset_t set = batch_interrupts();
+    ::pthread_sigmask(SIG_BLOCK, &set, &held_before_batch);
+}
+
+void SystemCompanionPlatform::take_interrupt(int milliseconds) {
+    const sigset_t set = batch_interrupts();
+    const timespec wait{milliseconds / 1000, static_cast<long>(milliseconds % 1000) * 1000000L};
+    const int signal = ::sigtimedwait(&set, nullptr, &wait);
+    if (signal <= 0) return;
+    // No thread changes a slot from here on: the outputs go, then the
+    // program, by the signal.
+    outputs_mutex.lock();
+    end_run_by(signal);
+}
+
+void SystemCompanionPlatform::release_interrupts() {
+    ::pthread_sigmask(SIG_SETMASK, &held_before_batch, nullptr);
 }
 
 }  // namespace vantel2lumaro

@@ -14,6 +14,7 @@
 namespace vantel2lumaro {
 
 CreatedOutputs created_outputs;
+thread_local int SystemPlatform::last_error_ = 0;
 
 namespace posix {
 std::array<bool, 3> stream_was_closed{};
@@ -28,7 +29,7 @@ constexpr int standard_input = 0;
 // Deletes this run's outputs, then ends the process by the same signal with
 // its default action, so the parent sees how it ended (130 for Ctrl-C).
 // Nothing is printed: the console text still gathered is dropped.
-extern "C" void end_by_interrupt(int signal) {
+extern "C" [[noreturn]] void end_by_interrupt(int signal) {
     delete_created_outputs();
     ::signal(signal, SIG_DFL);
     sigset_t own;
@@ -127,6 +128,10 @@ bool would_block() {
 }
 
 }  // namespace
+
+void posix::end_run_by(int signal) {
+    end_by_interrupt(signal);
+}
 
 StreamState write_to_standard_stream(int stream, const char* data, std::size_t size, int& error) {
     if (stream_was_closed[static_cast<std::size_t>(stream)]) {

@@ -98,8 +98,9 @@ public:
 
 protected:
     // The system's code for the last failure (errno, or on Windows the
-    // last error), kept at the failing call.
-    mutable int last_error_ = 0;
+    // last error), kept at the failing call; each thread's own, for the
+    // threads that write a batch at once.
+    static thread_local int last_error_;
 
 private:
     ConsoleOutput output_;

@@ -3,6 +3,7 @@
 // no memory of its own for its command line.
 #include "system/tool_program.hpp"
 
+#include <cstdlib>
 #include <string_view>
 #include <vector>
 
@@ -25,7 +26,9 @@ int run_tool(int argc, char** argv, ToolMain tool) {
         status = tool(command_line, platform);
     }
     before_program_ends();
-    return status;
+    // Everything is written: the process ends here, without running the
+    // destructors of what lives until its end, which would change nothing.
+    std::_Exit(status);
 }
 
 }  // namespace vantel2lumaro

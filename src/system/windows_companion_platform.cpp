@@ -489,4 +489,16 @@ bool SystemCompanionPlatform::sync_folder(companion::FolderHandle folder) {
     return false;
 }
 
+// Windows writes a batch one directory after another: its console control
+// handler and the deletion marks of its temporaries are proven so.
+unsigned SystemCompanionPlatform::parallel_writes() const {
+    return 1;
+}
+
+void SystemCompanionPlatform::hold_interrupts() {}
+
+void SystemCompanionPlatform::take_interrupt(int) {}
+
+void SystemCompanionPlatform::release_interrupts() {}
+
 }  // namespace vantel2lumaro

@@ -21,6 +21,7 @@
 namespace vantel2lumaro {
 
 CreatedOutputs created_outputs;
+thread_local int SystemPlatform::last_error_ = 0;
 
 namespace windows {
 CRITICAL_SECTION outputs_lock;

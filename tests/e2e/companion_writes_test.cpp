@@ -4,7 +4,9 @@
 // the system's own reasons; what stands where an output goes, called what it
 // is; temporaries that other runs left, told by name.
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -18,16 +20,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A folder with three dialing directories and the folder `books` for their
-// outputs, and the bytes each output must have.
+// A folder with dialing directories d0.dir, d1.dir, ... (of both versions,
+// each of its own) and the folder `books` for their outputs, and the bytes
+// each output must have.
 class Batch {
 public:
-    Batch() {
+    explicit Batch(std::size_t count = 3) : count_(count) {
         fs::create_directory(dir_.path() / "books");
-        for (const std::string name : {"d0", "d1", "d2"}) {
-            const bool is_1_1b = name == "d1";
-            const ByteVector directory =
-                varied_directory(is_1_1b ? EntryVersion::v1_1b : EntryVersion::v2_0, is_1_1b ? 31u : 30u);
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string name = numbered("d", i);
+            const bool is_1_1b = i % 3 == 1;
+            const ByteVector directory = varied_directory(is_1_1b ? EntryVersion::v1_1b : EntryVersion::v2_0,
+                                                          static_cast<unsigned>(30 + i % 17));
             write_file(dir_.path() / (name + ".dir"), to_string(directory));
             const ConverterVariant& variant = is_1_1b ? conv11a_variant : conv20a_variant;
             expected_["books/" + name + ".fon"] = to_string(expected_phone_book(directory, variant, 'X'));
@@ -37,11 +41,14 @@ public:
     const fs::path& path() const { return dir_.path(); }
     const std::map<std::string, std::string>& expected() const { return expected_; }
 
-    static std::vector<std::string> arguments() {
-        return {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "d0.dir", "d1.dir", "d2.dir"};
+    std::vector<std::string> arguments() const {
+        std::vector<std::string> arguments = {"convert", "--layout", "a", "--protocol", "x", "-o", "books"};
+        for (std::size_t i = 0; i < count_; ++i) arguments.push_back(numbered("d", i, ".dir"));
+        return arguments;
     }
 
 private:
+    std::size_t count_;
     TempDir dir_;
     std::map<std::string, std::string> expected_;
 };
@@ -76,7 +83,7 @@ TEST(CompanionWrites, AFileSystemWithoutLinks) {
     SKIP_IF_EMULATED("a preloaded library");
     if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
     Batch batch;
-    const ProcessResult r = run_process(companion_path, Batch::arguments(), batch.path(), without_links());
+    const ProcessResult r = run_process(companion_path, batch.arguments(), batch.path(), without_links());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
     Snapshot expected;
@@ -108,7 +115,7 @@ TEST(CompanionWrites, KilledAtEverySystemCall) {
             TempDir trace_dir;
             const std::string trace = (trace_dir.path() / "trace").string();
             std::vector<std::string> arguments = {"-f", "-qq", "-o", trace, "-e", "trace=" + calls, companion_path};
-            for (const std::string& argument : Batch::arguments()) arguments.push_back(argument);
+            for (const std::string& argument : batch.arguments()) arguments.push_back(argument);
             ASSERT_EQ(run_process(STRACE_PATH, arguments, batch.path(), options).status, 0);
             std::istringstream lines(read_file(trace));
             const std::regex call(R"(^(?:\d+ +)?([a-z0-9]+)\()");
@@ -126,13 +133,13 @@ TEST(CompanionWrites, KilledAtEverySystemCall) {
                     "-f",          "-qq",           "-o", "/dev/null",
                     "-e",          "trace=" + name, "-e", "inject=" + name + ":signal=KILL:when=" + std::to_string(n),
                     companion_path};
-                for (const std::string& argument : Batch::arguments()) arguments.push_back(argument);
+                for (const std::string& argument : batch.arguments()) arguments.push_back(argument);
                 const ProcessResult killed = run_process(STRACE_PATH, arguments, batch.path(), options);
                 if (killed.status == 0) continue;  // after the last output
                 ++kills;
                 bool temporary_left = false;
                 expect_whole_or_absent(batch, temporary_left);
-                const ProcessResult next = run_process(companion_path, Batch::arguments(), batch.path(), options);
+                const ProcessResult next = run_process(companion_path, batch.arguments(), batch.path(), options);
                 for (const auto& [file, entry] : snapshot(batch.path())) {
                     if (!is_temporary(file)) continue;
                     EXPECT_NE(next.err.find(file + " is a temporary that another run left"), std::string::npos)
@@ -147,41 +154,152 @@ TEST(CompanionWrites, KilledAtEverySystemCall) {
     }
 }
 
-// The folder is flushed after both outputs have their names, before the
-// directory is reported done.
+// Every directory's folder is flushed after both its outputs have their
+// names, before it is reported done, whichever of the threads that write a
+// batch at once named them; and the reports come in the order given.
 TEST(CompanionWrites, TheFolderIsFlushedAfterTheNames) {
     SKIP_UNLESS_POSIX_PROGRAMS();
     SKIP_IF_EMULATED("a system-call trace");
     if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
     if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
-    for (const bool links : {true, false}) {
-        SCOPED_TRACE(links ? "with links" : "without links");
-        Batch batch;
-        TempDir trace_dir;
-        const std::string trace = (trace_dir.path() / "trace").string();
-        const ProcessResult r =
-            run_process(STRACE_PATH,
-                        {"-qq", "-o", trace, "-e", "trace=openat,linkat,renameat2,fsync,write", companion_path,
-                         "convert", "--layout", "a", "--protocol", "x", "-o", "books", "d0.dir"},
-                        batch.path(), links ? runner_options() : without_links());
-        ASSERT_EQ(r.status, 0) << r.err;
-        std::istringstream lines(read_file(trace));
-        std::smatch m;
-        std::string folder;
-        std::vector<std::string> seen;
-        for (std::string line; std::getline(lines, line);) {
-            if (std::regex_search(line, m, std::regex(R"re(^openat\(AT_FDCWD, "books/", .*O_DIRECTORY.*= (\d+))re"))) {
-                folder = m[1];
-            } else if (!folder.empty() && std::regex_search(line, m, std::regex(R"(^(linkat|renameat2)\()")) &&
-                       line.find("\"d0.") != std::string::npos) {
-                seen.push_back("named");
-            } else if (!folder.empty() && line.rfind("fsync(" + folder + ")", 0) == 0) {
-                seen.push_back("folder flushed");
-            } else if (line.rfind("write(1, \"d0.dir: wrote", 0) == 0) {
-                seen.push_back("reported");
+    for (const std::size_t count : {std::size_t{1}, std::size_t{12}}) {
+        for (const bool links : {true, false}) {
+            SCOPED_TRACE(links ? "with links" : "without links");
+            SCOPED_TRACE(count);
+            Batch batch(count);
+            TempDir trace_dir;
+            const std::string trace = (trace_dir.path() / "trace").string();
+            std::vector<std::string> arguments = {
+                "-f", "-qq", "-o", trace, "-e", "trace=openat,linkat,renameat2,fsync,write", companion_path};
+            for (const std::string& argument : batch.arguments()) arguments.push_back(argument);
+            const ProcessResult r =
+                run_process(STRACE_PATH, arguments, batch.path(), links ? runner_options() : without_links());
+            ASSERT_EQ(r.status, 0) << r.err;
+            // The trace as calls in the order they ended: a thread's line
+            // begins with its number, and a call another thread's line cut
+            // in two ends where it is "resumed".
+            std::istringstream lines(read_file(trace));
+            const std::regex folder_opened(R"re(^openat\(AT_FDCWD, "books/", .*O_DIRECTORY.*= (\d+))re");
+            const std::regex named(R"re(^(?:linkat|renameat2)\(.*"(d\d+)\.(?:fon|pre)", .*= 0)re");
+            const std::regex flushed(R"(^fsync\((\d+)\) += 0)");
+            const std::regex reported(R"re(^write\(1, "(d\d+)\.dir: wrote)re");
+            const std::regex thread_line(R"(^(\d+) +(.*)$)");
+            const std::regex resumed(R"(^<\.\.\. [a-z0-9]+ resumed>(.*)$)");
+            std::map<std::string, std::string> unfinished;  // by thread
+            std::string folder;
+            std::map<std::string, int> names;     // of each directory so far
+            std::map<std::string, bool> durable;  // both names, then a flush of the folder
+            std::vector<std::string> report_order;
+            std::smatch m;
+            for (std::string line; std::getline(lines, line);) {
+                std::string thread;
+                if (std::regex_match(line, m, thread_line)) {
+                    thread = m[1];
+                    line = m[2];
+                }
+                const std::string cut = " <unfinished ...>";
+                if (line.ends_with(cut)) {
+                    unfinished[thread] = line.substr(0, line.size() - cut.size());
+                    continue;
+                }
+                if (std::regex_match(line, m, resumed)) line = unfinished[thread] + std::string(m[1]);
+                if (std::regex_search(line, m, folder_opened)) {
+                    folder = m[1];
+                } else if (std::regex_search(line, m, named)) {
+                    ++names[m[1]];
+                } else if (std::regex_search(line, m, flushed) && m[1] == folder) {
+                    for (const auto& [directory, count_named] : names) {
+                        if (count_named == 2) durable[directory] = true;
+                    }
+                } else if (std::regex_search(line, m, reported)) {
+                    EXPECT_TRUE(durable[m[1]]) << m[1] << " is reported before its names are flushed";
+                    report_order.push_back(m[1]);
+                }
             }
+            std::vector<std::string> given;
+            for (std::size_t i = 0; i < count; ++i) given.push_back(numbered("d", i));
+            EXPECT_EQ(report_order, given);
         }
-        EXPECT_EQ(seen, (std::vector<std::string>{"named", "named", "folder flushed", "reported"}));
+    }
+}
+
+// A batch of many directories, written several at once, gives every output
+// byte for byte (as one written alone gives it, and as the batch written one
+// after another gives it) and reports them in the order given, one line
+// each.
+TEST(CompanionWrites, ManyDirectoriesAtOnce) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    Batch batch(1000);
+    const ProcessResult r = run_process(companion_path, batch.arguments(), batch.path(), runner_options());
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    Snapshot expected;
+    for (const auto& [name, bytes] : batch.expected()) expected[name] = file_entry(bytes);
+    Snapshot written;
+    for (const auto& [name, entry] : snapshot(batch.path())) {
+        if (name.rfind("books/", 0) == 0) written[name] = entry;
+    }
+    EXPECT_TRUE(written == expected);
+    std::string report;
+    for (std::size_t i = 0; i < 1000; ++i) {
+        const std::string directory = numbered("d", i);
+        report += directory + ".dir: wrote books/" + directory + ".fon and books/" + directory + ".pre (" +
+                  (i % 3 == 1 ? "conv11a" : "conv20a") + ", default protocol X)\n";
+    }
+    report += "1000 converted, 0 not converted.\n";
+    EXPECT_EQ(r.out, report);
+
+    // One after another (-j 1), the same files and the same report.
+    fs::create_directory(batch.path() / "serial");
+    std::vector<std::string> serial_arguments = batch.arguments();
+    serial_arguments[6] = "serial";
+    serial_arguments.insert(serial_arguments.begin() + 1, {"-j", "1"});
+    const ProcessResult serial = run_process(companion_path, serial_arguments, batch.path(), runner_options());
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    Snapshot written_serially;
+    for (const auto& [name, entry] : snapshot(batch.path())) {
+        if (name.rfind("serial/", 0) == 0) written_serially["books/" + name.substr(7)] = entry;
+    }
+    EXPECT_TRUE(written_serially == written);
+    std::string serial_report = report;
+    for (std::size_t at = serial_report.find("books/"); at != std::string::npos;
+         at = serial_report.find("books/", at)) {
+        serial_report.replace(at, 6, "serial/");
+    }
+    EXPECT_EQ(serial.out, serial_report);
+}
+
+// Interrupted while many directories are being written at once, the run
+// ends by the signal and leaves what every run must: each output whole
+// under its final name or absent, both outputs of a directory or neither,
+// and no temporary.
+TEST(CompanionWrites, InterruptedWhileManyAreWritten) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    for (const int signal : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signal);
+        Batch batch(400);
+        LiveProcess run(companion_path, batch.arguments(), batch.path(), runner_options());
+        // Once a few directories are written.
+        for (int wait = 0; wait < 4000; ++wait) {
+            std::size_t books = 0;
+            for (const fs::directory_entry& entry : fs::directory_iterator(batch.path() / "books")) {
+                books += entry.path().extension() == ".fon";
+            }
+            if (books >= 20) break;
+            ::usleep(500);
+        }
+        run.send_signal(signal);
+        const ProcessResult r = run.finish();
+        if (r.status == 0) continue;  // it was done already
+        EXPECT_EQ(r.status, -signal);
+        bool temporary_left = false;
+        expect_whole_or_absent(batch, temporary_left);
+        EXPECT_FALSE(temporary_left);
+        for (const fs::directory_entry& entry : fs::directory_iterator(batch.path() / "books")) {
+            fs::path other = entry.path();
+            other.replace_extension(entry.path().extension() == ".fon" ? ".pre" : ".fon");
+            EXPECT_TRUE(fs::exists(other)) << entry.path() << " is there without " << other;
+        }
     }
 }
 

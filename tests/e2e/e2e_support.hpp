@@ -83,6 +83,15 @@ inline std::string program_errors(const std::string& err) {
     return kept;
 }
 
+// "d" 12 ".dir" as "d12.dir". (Built piece by piece: GCC 12 warns wrongly of
+// an overlapping copy where a literal is added to a number's text.)
+inline std::string numbered(const char* before, std::size_t number, const char* after = "") {
+    std::string name(before);
+    name += std::to_string(number);
+    name += after;
+    return name;
+}
+
 // The folder of Wine's Windows installation: WINEPREFIX, or ~/.wine.
 inline std::filesystem::path wine_prefix() {
     const char* prefix = std::getenv("WINEPREFIX");

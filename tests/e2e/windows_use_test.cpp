@@ -173,13 +173,6 @@ TEST(WindowsUse, WildcardsTypedInCmd) {
     for (const char* name : {"a.fon", "b.fon"}) EXPECT_EQ(read_file(dir.path() / name), book) << name;
 }
 
-std::string numbered_name(const char* before, int number, const char* after) {
-    std::string name(before);
-    name += std::to_string(number);
-    name += after;
-    return name;
-}
-
 // A batch ended as End task ends it (TerminateProcess), at many moments:
 // no temporary file is left, and every file under its final name is whole.
 TEST(WindowsUse, EndTaskLeavesNoTemporary) {
@@ -187,7 +180,7 @@ TEST(WindowsUse, EndTaskLeavesNoTemporary) {
     TempDir dir;
     constexpr int count = 300;
     for (int i = 0; i < count; ++i) {
-        write_file(dir.path() / numbered_name("d", i, ".dir"), to_string(directory));
+        write_file(dir.path() / numbered("d", static_cast<std::size_t>(i), ".dir"), to_string(directory));
     }
     for (const int milliseconds : {300, 600, 900, 1200, 1500, 1800, 2100, 2400, 2700, 3000}) {
         SCOPED_TRACE(milliseconds);

@@ -4,8 +4,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
+#include <cstdio>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "inspect/records.hpp"
 
 #include "support/directory_builder.hpp"
 
@@ -189,6 +195,80 @@ TEST(Export, CsvFieldsAreQuotedOnlyWhenTheyMustBe) {
     EXPECT_EQ(csv_field("say \"hi\""), "\"say \"\"hi\"\"\"");
     EXPECT_EQ(csv_field("two\nlines"), "\"two\nlines\"");
     EXPECT_EQ(csv_field(""), "");
+}
+
+// The exports are written as they are made; nlohmann's own serializer,
+// given the same values as a tree, must write the very same bytes: over
+// random files of every kind (texts with control characters, quotes and
+// backslashes; bytes that decode to anything), read with each code page,
+// and file names that are no UTF-8.
+nlohmann::ordered_json reference_of(const Value& value) {
+    if (const auto* number = std::get_if<long long>(&value)) return *number;
+    if (const auto* text = std::get_if<std::string>(&value)) return *text;
+    return nullptr;
+}
+
+nlohmann::ordered_json reference_of(const Record& record) {
+    nlohmann::ordered_json object = nlohmann::ordered_json::object();
+    for (const Field& field : record.fields) object[std::string(field.key)] = reference_of(field.value);
+    return object;
+}
+
+std::string dumped(const nlohmann::ordered_json& json, int indent) {
+    return json.dump(indent, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+}
+
+TEST(Export, JsonAsNlohmannWritesTheSameValues) {
+    std::mt19937 random(20261225);
+    std::uniform_int_distribution<int> byte(0, 255);
+    std::uniform_int_distribution<int> small(0, 3);
+    const std::vector<std::string> names = {"book.fon", "a\"b\\c.dir", "\xff\xfe.dir", "caf\xc3\xa9\x01.pre", ""};
+    for (int round = 0; round < 40; ++round) {
+        for (const KindInfo& info : file_kinds) {
+            const std::size_t size = info.kind == FileKind::prefix ? 65 : info.full_size;
+            std::string bytes(size, '\0');
+            // Mostly zero bytes and a few of any value, so that entries are used.
+            for (char& b : bytes) b = small(random) == 0 ? static_cast<char>(byte(random)) : '\0';
+            if (info.kind == FileKind::prefix) {
+                for (std::size_t line = 0; line < 10; ++line) bytes.replace(line * 6 + 4, 2, "\r\n");
+            }
+            const Bytes file(reinterpret_cast<const Byte*>(bytes.data()), bytes.size());
+            for (const Encoding encoding : {Encoding::cp437, Encoding::cp850, Encoding::raw}) {
+                const bool all = round % 2 == 0;
+                const Document document = read_document(file, info.kind, encoding, all);
+                const std::string& name = names[static_cast<std::size_t>(round) % names.size()];
+                nlohmann::ordered_json expected = nlohmann::ordered_json::object();
+                expected["file"] = name;
+                expected["kind"] = std::string(info.name);
+                expected["description"] = std::string(info.description);
+                expected["size"] = document.file_size;
+                if (!document.header.empty()) expected["header"] = document.header;
+                nlohmann::ordered_json entries = nlohmann::ordered_json::array();
+                std::string lines;
+                if (!document.header.empty()) lines += dumped({{"header", document.header}}, -1) + "\n";
+                for (std::size_t i = 0; i < document.entries.size(); ++i) {
+                    if (!all && !document.used[i]) continue;
+                    entries.push_back(reference_of(document.entries[i]));
+                    lines += dumped(reference_of(document.entries[i]), -1) + "\n";
+                }
+                expected[info.kind == FileKind::prefix ? "lines" : "entries"] = std::move(entries);
+                ASSERT_EQ(export_json(name, document, all), dumped(expected, 2) + "\n") << info.name << round;
+                ASSERT_EQ(export_jsonl(document, all), lines) << info.name << round;
+            }
+        }
+    }
+}
+
+// A calendar date as ISO 8601, as "%04d-%02d-%02d" writes it, for every year
+// a date can name, before the common era too.
+TEST(Records, IsoDatesAsPrintfWritesThem) {
+    for (const int year : {-32768, -999, -5, 0, 5, 99, 1900, 1991, 2079, 9999, 10000, 32767}) {
+        for (const auto& [month, day] : std::vector<std::pair<int, int>>{{1, 1}, {2, 29}, {12, 31}, {13, 5}}) {
+            char expected[32];
+            std::snprintf(expected, sizeof expected, "%04d-%02d-%02d", year, month, day);
+            EXPECT_EQ(iso_date(CalendarDate{year, month, day, 0}), expected);
+        }
+    }
 }
 
 }  // namespace

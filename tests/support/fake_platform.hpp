@@ -149,6 +149,12 @@ public:
     companion::Naming give_name(FileHandle file) override;
     bool remove_named(FileHandle file) override;
     bool sync_folder(companion::FolderHandle folder) override;
+    // The fake writes one directory at a time, so that every call is made
+    // in an order a test can count.
+    unsigned parallel_writes() const override { return 1; }
+    void hold_interrupts() override {}
+    void take_interrupt(int) override {}
+    void release_interrupts() override {}
 
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }

@@ -19,6 +19,14 @@ TEST(CreatedOutputs, TheFirstFreeSlotAndTheOutputsByNameAndHandle) {
     second->name.assign(FileName("a.fon"));
     second->handle = 6;
     second->active = 1;
+    // The rest taken too: then there is none.
+    for (std::size_t i = 2; i < CreatedOutputs::slot_count; ++i) {
+        CreatedOutput* const next = outputs.free_slot();
+        ASSERT_EQ(next, &outputs.slots()[i]);
+        next->name.assign(FileName("other"));
+        next->handle = static_cast<FileHandle>(100 + i);
+        next->active = 1;
+    }
     EXPECT_EQ(outputs.free_slot(), nullptr);
     EXPECT_EQ(outputs.named(FileName("a.fon")), second);
     EXPECT_EQ(outputs.open_as(5), first);
