@@ -7,7 +7,7 @@ _vantel2lumaro() {
     done
     case $command in
         '')
-            mapfile -t COMPREPLY < <(compgen -W 'what show export preview convert check help completion -h --help --version' -- "$cur")
+            mapfile -t COMPREPLY < <(compgen -W 'what show export preview convert check import help completion -h --help --version' -- "$cur")
             ;;
         what)
             case $prev in
@@ -83,13 +83,30 @@ _vantel2lumaro() {
                 compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             fi
             ;;
+        import)
+            case $prev in
+                -o|--output) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+                --layout) mapfile -t COMPREPLY < <(compgen -W 'a b' -- "$cur"); return ;;
+                --protocol) mapfile -t COMPREPLY < <(compgen -W 'a x c r o k y g z' -- "$cur"); return ;;
+                --format) mapfile -t COMPREPLY < <(compgen -W 'csv json jsonl' -- "$cur"); return ;;
+                --as) mapfile -t COMPREPLY < <(compgen -W 'dir20 dir11 book-a book-b' -- "$cur"); return ;;
+                --encoding) mapfile -t COMPREPLY < <(compgen -W 'cp437 cp850 raw' -- "$cur"); return ;;
+                --delimiter) mapfile -t COMPREPLY < <(compgen -W ', ; tab' -- "$cur"); return ;;
+                --prefix) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+            esac
+            if [[ $cur == -* ]]; then
+                mapfile -t COMPREPLY < <(compgen -W '-h --help -o --output --layout --protocol --format --as --encoding --delimiter --no-header --spreadsheet --raw --prefix --strict -n --dry-run --json' -- "$cur")
+            else
+                compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur")
+            fi
+            ;;
         help)
             case $prev in
             esac
             if [[ $cur == -* ]]; then
                 mapfile -t COMPREPLY < <(compgen -W '-h --help' -- "$cur")
             else
-                mapfile -t COMPREPLY < <(compgen -W 'what show export preview convert check help completion' -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W 'what show export preview convert check import help completion' -- "$cur")
             fi
             ;;
         completion)

@@ -29,6 +29,7 @@ void add_export(CLI::App& command, Session& session);
 void add_preview(CLI::App& command, Session& session);
 void add_convert(CLI::App& command, Session& session);
 void add_check(CLI::App& command, Session& session);
+void add_import(CLI::App& command, Session& session);
 // `completion SHELL`: the script, made from the parser's own commands and
 // options; `command` must be a command of the program's parser.
 void add_completion(CLI::App& command, Session& session);

@@ -41,13 +41,14 @@ void add_help(CLI::App& command, Session&) {
 }
 
 // In the order --help lists them.
-constexpr std::array<Command, 8> command_table = {{
+constexpr std::array<Command, 9> command_table = {{
     {"what", "Print the kind of each file", add_what},
     {"show", "Show each file as a readable table", add_show},
     {"export", "Write every field of every used entry as CSV or JSON", add_export},
     {"preview", "List what a conversion will change, before it runs", add_preview},
     {"convert", "Convert directories without a question asked", add_convert},
     {"check", "Check that a phone book is exactly the conversion of a directory", add_check},
+    {"import", "Make a phone book from exports, edited or not", add_import},
     {"help", "Show the options and examples of a command", add_help},
     {"completion", "Print the completion script for bash, zsh or fish", add_completion, true},
 }};
@@ -133,7 +134,7 @@ int companion_main(const CommandLine& command_line, CompanionPlatform& platform)
     static std::unique_ptr<CLI::App> parser;
     parser = std::make_unique<CLI::App>(
         "Looks inside Vantel dialing directories, Lumaro phone books and prefix files; exports, previews, "
-        "checks and converts them.",
+        "checks and converts them, and makes phone books from edited exports.",
         "vantel2lumaro");
     CLI::App& app = *parser;
     app.formatter(std::make_shared<HelpFormatter>());

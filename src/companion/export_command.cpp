@@ -30,11 +30,6 @@ struct ExportOptions {
     bool raw = false;
 };
 
-// A TAB typed as it is serves as well as "tab".
-char delimiter_named(const std::string& name) {
-    return name == "tab" || name == "\t" ? '\t' : name[0];
-}
-
 inspect::CsvOptions csv_options(const ExportOptions& options) {
     inspect::CsvOptions csv;
     csv.delimiter = delimiter_named(options.delimiter);
@@ -98,14 +93,7 @@ void add_export(CLI::App& command, Session& session) {
     add_all_option(command, options->all);
     add_as_option(command, options->as_kind);
     add_encoding_option(command, options->encoding);
-    const CLI::Validator delimiters(
-        [](std::string& value) {
-            if (value == "," || value == ";" || value == "tab" || value == "\t") return std::string();
-            return "takes , or ; or tab, not \"" + value + "\"";
-        },
-        "{,|;|tab}");
-    command.add_option("--delimiter", options->delimiter, "CSV: the field separator: , (default), ; or tab")
-        ->check(delimiters);
+    add_delimiter_option(command, options->delimiter);
     command.add_flag("--bom", options->bom, "CSV: begin with a byte order mark, which spreadsheets read as UTF-8");
     command.add_flag("--no-header", options->no_header, "CSV: no header row of field names");
     command.add_flag("--spreadsheet", options->spreadsheet,

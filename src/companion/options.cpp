@@ -15,13 +15,16 @@ using inspect::FileKind;
 void add_as_option(CLI::App& command, std::string& as_kind, KindsAllowed allowed) {
     std::vector<std::string> names;
     for (const inspect::KindInfo& info : inspect::file_kinds) {
-        if (allowed == KindsAllowed::any || inspect::is_directory(info.kind)) names.emplace_back(info.name);
+        const bool taken = allowed == KindsAllowed::any ||
+                           (allowed == KindsAllowed::directories && inspect::is_directory(info.kind)) ||
+                           (allowed == KindsAllowed::entries && info.kind != inspect::FileKind::prefix);
+        if (taken) names.emplace_back(info.name);
     }
-    command
-        .add_option("--as", as_kind,
-                    allowed == KindsAllowed::any ? "Read every file as this kind, whatever its size"
-                                                 : "Read every directory as this version, whatever its size")
-        ->check(CLI::IsMember(names));
+    const char* help = allowed == KindsAllowed::any ? "Read every file as this kind, whatever its size"
+                       : allowed == KindsAllowed::directories
+                           ? "Read every directory as this version, whatever its size"
+                           : "Read every input as the export of this kind";
+    command.add_option("--as", as_kind, help)->check(CLI::IsMember(names));
 }
 
 void add_encoding_option(CLI::App& command, std::string& encoding) {
@@ -52,8 +55,23 @@ void add_protocol_option(CLI::App& command, std::string& protocol, std::string_v
     command.add_option("--protocol", protocol, std::string(help))->required(required)->type_name("LETTER");
 }
 
-void add_output_option(CLI::App& command, std::string& output, std::string_view value, std::string_view help) {
-    command.add_option("-o,--output", output, std::string(help))->type_name(std::string(value));
+CLI::Option* add_output_option(CLI::App& command, std::string& output, std::string_view value, std::string_view help) {
+    return command.add_option("-o,--output", output, std::string(help))->type_name(std::string(value));
+}
+
+void add_delimiter_option(CLI::App& command, std::string& delimiter) {
+    const CLI::Validator delimiters(
+        [](std::string& value) {
+            if (value == "," || value == ";" || value == "tab" || value == "\t") return std::string();
+            return "takes , or ; or tab, not \"" + value + "\"";
+        },
+        "{,|;|tab}");
+    command.add_option("--delimiter", delimiter, "CSV: the field separator: , (default), ; or tab")->check(delimiters);
+}
+
+// A TAB typed as it is serves as well as "tab".
+char delimiter_named(const std::string& name) {
+    return name == "tab" || name == "\t" ? '\t' : name[0];
 }
 
 inspect::Encoding encoding_named_or_default(const std::string& name) {

@@ -16,13 +16,14 @@
 
 namespace CLI {
 class App;
-}
+class Option;
+}  // namespace CLI
 
 namespace vantel2lumaro::companion {
 
-// Which kinds --as takes: any, or (where the command reads directories
-// alone) the two directory kinds.
-enum class KindsAllowed { any, directories };
+// Which kinds --as takes: any, (where the command reads directories alone)
+// the two directory kinds, or (import) the kinds whose exports hold entries.
+enum class KindsAllowed { any, directories, entries };
 
 void add_as_option(CLI::App& command, std::string& as_kind, KindsAllowed allowed = KindsAllowed::any);
 void add_encoding_option(CLI::App& command, std::string& encoding);
@@ -32,7 +33,10 @@ void add_layout_option(CLI::App& command, std::string& layout, bool required, st
 void add_json_option(CLI::App& command, bool& json);
 void add_protocol_option(CLI::App& command, std::string& protocol, std::string_view help, bool required);
 // -o: `value` names what it takes (FOLDER, NEWFILE).
-void add_output_option(CLI::App& command, std::string& output, std::string_view value, std::string_view help);
+CLI::Option* add_output_option(CLI::App& command, std::string& output, std::string_view value, std::string_view help);
+// --delimiter: the CSV field separator, `,` `;` or tab (as "tab" or itself).
+void add_delimiter_option(CLI::App& command, std::string& delimiter);
+char delimiter_named(const std::string& name);
 
 inspect::Encoding encoding_named_or_default(const std::string& name);
 PhoneBookLayout layout_named_or_default(const std::string& name);

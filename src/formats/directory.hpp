@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
 #include "formats/bytes.hpp"
@@ -134,6 +135,50 @@ inline SourceEntry decode_entry(Bytes entry, EntryVersion version) {
         .selector = is_2_0 ? entry[at::selector] : std::uint8_t{0},
     };
 }
+
+// Every field of a directory entry, by the name its records give it, with
+// the bytes it takes (a text its whole slot); the 2.0 entry's own fields
+// last. What an import writes back into an entry.
+enum class SourceValue { text, number };
+struct SourceField {
+    std::string_view name;
+    std::size_t offset;
+    std::size_t size;
+    SourceValue value = SourceValue::number;
+    bool only_2_0 = false;
+};
+inline constexpr std::array<SourceField, 15> source_fields = {{
+    {"name", directory_entry::name.offset, directory_entry::name.width, SourceValue::text},
+    {"number", directory_entry::number.offset, directory_entry::number.width, SourceValue::text},
+    {"baud", directory_entry::baud, 2},
+    {"parity_code", directory_entry::parity, 1},
+    {"data_bits", directory_entry::data_bits, 1},
+    {"stop_bits", directory_entry::stop_bits, 1},
+    {"duplex_code", directory_entry::duplex, 1},
+    {"short_text_1", directory_entry::short_text_1.offset, directory_entry::short_text_1.width, SourceValue::text},
+    {"date", directory_entry::date.offset, directory_entry::date.width, SourceValue::text},
+    {"carried_word", directory_entry::carried_word, 2},
+    {"protocol_code", directory_entry::protocol, 1},
+    {"class_code", directory_entry::class_code, 1},
+    {"long_text", directory_entry::long_text.offset, directory_entry::long_text.width, SourceValue::text, true},
+    {"short_text_2", directory_entry::short_text_2.offset, directory_entry::short_text_2.width, SourceValue::text,
+     true},
+    {"selector", directory_entry::selector, 1, SourceValue::number, true},
+}};
+
+// Each field within its version's entry.
+constexpr bool source_fields_fit() {
+    for (const SourceField& field : source_fields) {
+        const std::size_t end = field.offset + field.size;
+        if (end > (field.only_2_0 ? directory_entry::size_2_0 : directory_entry::size_1_1b)) return false;
+    }
+    return true;
+}
+static_assert(source_fields_fit());
+
+// The reverse of decode_header: ten header strings in their slots, each
+// cut to the slot's width.
+void encode_header(std::span<Byte, header_size> header, const std::array<Text, header_slot_count>& strings);
 
 // One line of the prefix file: a header string followed by CR LF.
 struct PrefixLine {

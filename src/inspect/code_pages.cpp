@@ -1,5 +1,10 @@
 #include "inspect/code_pages.hpp"
 
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <optional>
+
 #include "formats/characters.hpp"
 
 namespace vantel2lumaro::inspect {
@@ -155,6 +160,108 @@ void append_escaped(std::string& out, std::string_view text, const EscapeRules& 
         }
         at += character.size;
     }
+}
+
+namespace {
+
+// The value of the `digits` hex digits at `at`, or nothing.
+std::optional<unsigned> hex_value(std::string_view text, std::size_t at, std::size_t digits) {
+    if (at + digits > text.size()) return std::nullopt;
+    unsigned value = 0;
+    for (std::size_t i = at; i < at + digits; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : -1;
+        if (digit < 0) return std::nullopt;
+        value = value * 16 + static_cast<unsigned>(digit);
+    }
+    return value;
+}
+
+std::string code_point_name(char32_t c) {
+    return fmt::format("U+{:04X}", static_cast<unsigned>(c));
+}
+
+// Reads the escapes of `text` into `out`: each \\ as a backslash, each
+// \xNN as `byte(NN)`, and with `unicode` each \uNNNN as its character in
+// UTF-8; false, with why, at a backslash that starts none.
+template <typename Byte>
+bool read_escapes(std::string_view text, bool unicode, ReadBack& out, Byte byte) {
+    for (std::size_t at = 0; at < text.size(); ++at) {
+        if (text[at] != '\\') {
+            out.bytes += text[at];
+            continue;
+        }
+        if (at + 1 < text.size() && text[at + 1] == '\\') {
+            out.bytes += '\\';
+            ++at;
+            continue;
+        }
+        if (at + 1 < text.size() && text[at + 1] == 'x') {
+            if (const std::optional<unsigned> value = hex_value(text, at + 2, 2)) {
+                byte(out.bytes, *value);
+                at += 3;
+                continue;
+            }
+        }
+        if (unicode && at + 1 < text.size() && text[at + 1] == 'u') {
+            if (const std::optional<unsigned> value = hex_value(text, at + 2, 4)) {
+                append_utf8(out.bytes, static_cast<char32_t>(*value));
+                at += 5;
+                continue;
+            }
+        }
+        out.why = fmt::format("a backslash at character {} starts no escape (\\\\ is a backslash)", at + 1);
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+ReadBack unescape_text(std::string_view escaped) {
+    ReadBack out;
+    read_escapes(escaped, true, out, [](std::string& bytes, unsigned value) { append_utf8(bytes, value); });
+    return out;
+}
+
+ReadBack encode_text(std::string_view text, Encoding encoding) {
+    ReadBack out;
+    if (encoding == Encoding::raw) {
+        for (const char c : text) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (c != '\\' && (byte < 0x20 || byte >= 0x7F)) {
+                out.why = "holds a character that is no printable ASCII; raw bytes are written as \\xNN";
+                return out;
+            }
+        }
+        read_escapes(text, false, out, [](std::string& bytes, unsigned value) { bytes += static_cast<char>(value); });
+        return out;
+    }
+    const UpperHalf& table = encoding == Encoding::cp437 ? cp437_upper_half : cp850_upper_half;
+    for (std::size_t at = 0; at < text.size();) {
+        const Utf8Character character = decode_utf8(text, at);
+        if (!character.valid) {
+            out.why = "is no valid UTF-8";
+            return out;
+        }
+        const char32_t c = character.code_point;
+        at += character.size;
+        if (c < 0x80) {
+            out.bytes += static_cast<char>(c);
+            continue;
+        }
+        const auto in_table = std::find(table.begin(), table.end(), c);
+        if (in_table == table.end()) {
+            out.why = fmt::format("holds {}, which no byte of {} stands for", code_point_name(c),
+                                  encoding == Encoding::cp437 ? "cp437" : "cp850");
+            return out;
+        }
+        out.bytes += static_cast<char>(0x80 + (in_table - table.begin()));
+    }
+    return out;
 }
 
 std::string escaped_text(std::string_view decoded, Encoding encoding, bool dos_glyphs) {

@@ -333,7 +333,7 @@ std::vector<Case> cases() {
          exit_failure,
          "",
          "vantel2lumaro: \"frobnicate\" is no command; the commands are what, show, export, preview, convert, check, "
-         "help, completion (see vantel2lumaro --help)\n"},
+         "import, help, completion (see vantel2lumaro --help)\n"},
         {"check with a letter the menu lacks",
          {"check", "--protocol", "q", "in.dir", "book.fon"},
          exit_failure,
@@ -413,7 +413,7 @@ std::vector<Case> cases() {
          {},
          exit_failure,
          "",
-         "vantel2lumaro: no command given; the commands are what, show, export, preview, convert, check, help, "
+         "vantel2lumaro: no command given; the commands are what, show, export, preview, convert, check, import, help, "
          "completion (see "
          "vantel2lumaro --help)\n"},
     };
@@ -1006,9 +1006,10 @@ TEST(CompanionEntry, HelpFitsEightyColumnsWithExamples) {
     }
     const Result unknown = run({"help", "frobnicate"});
     EXPECT_EQ(unknown.status, exit_failure);
-    EXPECT_EQ(unknown.platform.standard_error,
-              "vantel2lumaro: help takes the name of one command: what, show, export, preview, convert, check, help, "
-              "completion (see vantel2lumaro --help)\n");
+    EXPECT_EQ(
+        unknown.platform.standard_error,
+        "vantel2lumaro: help takes the name of one command: what, show, export, preview, convert, check, import, help, "
+        "completion (see vantel2lumaro --help)\n");
 }
 
 // The completion scripts that the package installs are the ones the parser

@@ -326,6 +326,62 @@ TEST(Companion, ConvertManyAsTheConvertersDo) {
         << k.err;
 }
 
+// An export imported again: a directory's gives what its converter writes,
+// a phone book's its own bytes; an edit the layout cannot hold is told with
+// its row and field and nothing is written; an existing output is never
+// touched.
+TEST(Companion, ImportGivesBackWhatExportTook) {
+    Workspace work;
+    RunOptions options;
+    options.runner = program_runner;
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        const ProcessResult r = run_process(companion_path, arguments, work.path(), options);
+        EXPECT_EQ(r.status, 0) << r.err;
+    };
+    const ByteVector directory = to_bytes(read_file(work.path() / "vantel11.dir"));
+    const std::string book = to_string(expected_phone_book(directory, conv11b_variant, 'K'));
+    const std::string prefix = to_string(expected_prefix_file(directory));
+    run({"export", "--format", "json", "-o", "v.json", "vantel11.dir"});
+    run({"export", "-o", "v.csv", "vantel11.dir"});
+    write_file(work.path() / "ref.fon", book);
+    write_file(work.path() / "ref.pre", prefix);
+    run({"export", "--spreadsheet", "--delimiter", ";", "--all", "-o", "book.csv", "ref.fon"});
+
+    const char separator = windows_programs ? '\\' : '/';
+    fs::create_directory(work.path() / "out");
+    const std::string out = std::string("out") + separator;
+    const ProcessResult from_json =
+        companion({"import", "--layout", "b", "--protocol", "k", "-o", out + "a", "v.json"}, work.path(),
+                  {{"out/a.fon", file_entry(book)}, {"out/a.pre", file_entry(prefix)}});
+    EXPECT_EQ(from_json.status, 0) << from_json.err;
+    EXPECT_EQ(from_json.out, "wrote " + out + "a.fon and " + out + "a.pre: 12 entries from v.json (dir11, 12)\n");
+    const ProcessResult from_book =
+        companion({"import", "--layout", "b", "--protocol", "k", "--spreadsheet", "--delimiter", ";", "--prefix",
+                   "ref.pre", "-o", "b", "book.csv"},
+                  work.path(), {{"b.fon", file_entry(book)}, {"b.pre", file_entry(prefix)}});
+    EXPECT_EQ(from_book.status, 0) << from_book.err;
+
+    // An output that exists: told, and nothing of it changed.
+    const ProcessResult again =
+        companion({"import", "--layout", "b", "--protocol", "k", "-o", "b", "v.json"}, work.path());
+    EXPECT_EQ(again.status, 2);
+    EXPECT_EQ(again.err,
+              "vantel2lumaro: b.fon and b.pre exist already\n"
+              "vantel2lumaro: b.fon and b.pre are not written: 1 error\n");
+
+    // An edit past the layout's room, and a CSV without header strings.
+    std::string csv = read_file(work.path() / "v.csv");
+    const std::size_t name = csv.find("\r\n") + 4;  // entry 1's name, after "1,"
+    csv.insert(name, std::string(30, 'n'));
+    write_file(work.path() / "edited.csv", csv);
+    const ProcessResult edited =
+        companion({"import", "--layout", "a", "--protocol", "x", "-o", "c", "edited.csv"}, work.path());
+    EXPECT_EQ(edited.status, 2);
+    EXPECT_NE(edited.err.find("vantel2lumaro: edited.csv: row 2: name: "), std::string::npos) << edited.err;
+    EXPECT_NE(edited.err.find("vantel2lumaro: no input holds a directory's header strings"), std::string::npos);
+    EXPECT_NE(edited.err.find("vantel2lumaro: c.fon and c.pre are not written: 2 errors\n"), std::string::npos);
+}
+
 // An output folder that cannot be written: nothing is left behind.
 TEST(Companion, ConvertIntoAFolderThatCannotBeWritten) {
     SKIP_UNLESS_POSIX_PROGRAMS();
@@ -620,7 +676,8 @@ TEST(Companion, ManualPageMatchesTheHelp) {
     TempDir dir;
     RunOptions options;
     options.runner = program_runner;
-    for (const std::string command : {"what", "show", "export", "preview", "convert", "check", "help", "completion"}) {
+    for (const std::string command :
+         {"what", "show", "export", "preview", "convert", "check", "import", "help", "completion"}) {
         SCOPED_TRACE(command);
         EXPECT_NE(plain.find(".B vantel2lumaro " + command), std::string::npos);
         EXPECT_NE(plain.find(".B " + command + "\n"), std::string::npos);

@@ -1,0 +1,212 @@
+// `import`: a phone book and its prefix file from edited exports; the rules
+// of every value are inspect/import's, this file reads the inputs and
+// writes the pair as convert writes its outputs.
+#include <CLI/CLI.hpp>
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <cctype>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "companion/commands.hpp"
+#include "companion/file_io.hpp"
+#include "companion/options.hpp"
+#include "inspect/import.hpp"
+#include "inspect/wording.hpp"
+
+namespace vantel2lumaro::companion {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+struct ImportOptions {
+    std::vector<std::string> files;
+    std::string layout;
+    std::string protocol;
+    std::string output;
+    std::string format;
+    std::string as_kind;
+    std::string encoding;
+    std::string delimiter = ",";
+    bool no_header = false;
+    bool spreadsheet = false;
+    bool raw = false;
+    std::string prefix;
+    bool strict = false;
+    bool dry_run = false;
+    bool json = false;
+};
+
+std::string layout_letter(PhoneBookLayout layout) {
+    return layout == PhoneBookLayout::a ? "a" : "b";
+}
+
+Json json_of_errors(const std::vector<inspect::ImportError>& errors) {
+    Json list = Json::array();
+    for (const inspect::ImportError& error : errors) {
+        list.push_back({{"file", error.input.empty() ? Json(nullptr) : Json(error.input)},
+                        {"place", error.place.empty() ? Json(nullptr) : Json(error.place)},
+                        {"field", error.field.empty() ? Json(nullptr) : Json(error.field)},
+                        {"rule", error.rule}});
+    }
+    return list;
+}
+
+void report(const ImportOptions& options, const inspect::OutputNames& names, const inspect::Imported& imported,
+            bool written, const std::string& failure, Sink& sink) {
+    if (options.json) {
+        Json inputs = Json::array();
+        for (const inspect::ImportedInput& input : imported.inputs) {
+            inputs.push_back({{"file", input.name},
+                              {"kind", std::string(inspect::info_of(input.kind).name)},
+                              {"entries", input.entries}});
+        }
+        const Json json = {{"dry_run", options.dry_run},
+                           {"written", written},
+                           {"phone_book", names.phone_book},
+                           {"prefix_file", names.prefix_file},
+                           {"layout", layout_letter(layout_named_or_default(options.layout))},
+                           {"entries", imported.entries},
+                           {"inputs", inputs},
+                           {"errors", json_of_errors(imported.errors)},
+                           {"reason", failure.empty() ? Json(nullptr) : Json(failure)}};
+        sink.data(json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
+        if (!imported.errors.empty() || !failure.empty()) sink.raise_status(exit_failure);
+        return;
+    }
+    for (const inspect::ImportError& error : imported.errors) sink.error(error.text());
+    if (!failure.empty()) sink.error(failure);
+    if (!imported.errors.empty() || !failure.empty()) {
+        const std::size_t count = imported.errors.size() + (failure.empty() ? 0 : 1);
+        sink.error(fmt::format("{} and {} are not written: {}", names.phone_book, names.prefix_file,
+                               inspect::count_of(count, "error", "errors")));
+        return;
+    }
+    std::string sources;
+    for (const inspect::ImportedInput& input : imported.inputs) {
+        sources += (sources.empty() ? "" : ", ") +
+                   fmt::format("{} ({}, {})", input.name, inspect::info_of(input.kind).name, input.entries);
+    }
+    sink.text(fmt::format("{} {} and {}: {} from {}{}\n", options.dry_run ? "would write" : "wrote", names.phone_book,
+                          names.prefix_file, inspect::count_of(imported.entries, "entry", "entries"), sources,
+                          options.dry_run ? "; nothing was written" : ""));
+}
+
+void run_import(const ImportOptions& options, Session& session) {
+    Sink& sink = session.sink;
+    CompanionPlatform& platform = session.platform;
+    const std::optional<inspect::OutputNames> names =
+        inspect::output_names(options.output, "", platform.path_separator(), platform.name_encoding());
+    if (!names) {
+        sink.error(options.output + ": gives no phone book and prefix file of one base name");
+        return;
+    }
+    inspect::ImportSettings settings;
+    settings.layout = layout_named_or_default(options.layout);
+    settings.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(options.protocol.front())));
+    settings.encoding = encoding_named_or_default(options.encoding);
+    settings.strict = options.strict;
+
+    // Every input read before anything is judged, so that every error of
+    // every file is told at once.
+    std::vector<LoadedFile> files;
+    bool unreadable = false;
+    for (const std::string& name : file_arguments(platform, options.files, sink)) {
+        if (std::optional<LoadedFile> file = load(platform, name, sink)) {
+            files.push_back(std::move(*file));
+        } else {
+            unreadable = true;
+        }
+    }
+    std::optional<LoadedFile> prefix;
+    if (!options.prefix.empty()) {
+        prefix = load(platform, options.prefix, sink);
+        if (!prefix) return;
+        settings.prefix_name = prefix->name;
+        settings.prefix_file = Bytes(prefix->bytes.data(), prefix->bytes.size());
+    }
+    if (unreadable || files.empty()) return;
+
+    std::vector<inspect::ImportSource> sources;
+    for (const LoadedFile& file : files) {
+        inspect::ImportSource source;
+        source.name = file.name;
+        source.text = std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
+        const std::optional<inspect::ExportFormat> format = options.format.empty()
+                                                                ? inspect::export_format_of_name(file.name)
+                                                                : inspect::export_format_named(options.format);
+        if (!format) {
+            sink.error(file.name + ": its name tells no format (.csv, .json, .jsonl); give it with --format");
+            return;
+        }
+        source.format = *format;
+        source.csv.delimiter = delimiter_named(options.delimiter);
+        source.csv.header_row = !options.no_header;
+        source.csv.raw = options.raw;
+        source.csv.guard_formulas = options.spreadsheet;
+        if (!options.as_kind.empty()) source.kind = inspect::kind_named(options.as_kind);
+        sources.push_back(std::move(source));
+    }
+
+    // The outputs' folder and names first: a dry run tells an output that
+    // exists as the run would.
+    Folders folders(platform);
+    std::string failure;
+    const Result<FolderHandle> folder = folders.open(names->folder);
+    if (!folder) {
+        failure = names->folder + ": " + folder.why();
+    } else if (const Done free = outputs_are_free(platform, *folder, *names); !free) {
+        failure = free.why();
+    }
+    const inspect::Imported imported = inspect::import_exports(sources, settings);
+    bool written = false;
+    if (imported.errors.empty() && failure.empty() && !options.dry_run) {
+        // Written as convert writes a directory's outputs: each whole under
+        // no name, then named, never over a file.
+        const Done done = write_output_pair(platform, *folder, *names, imported.phone_book, imported.prefix_file);
+        written = static_cast<bool>(done);
+        if (!done) failure = done.why();
+    }
+    report(options, *names, imported, written, failure, sink);
+}
+
+}  // namespace
+
+void add_import(CLI::App& command, Session& session) {
+    const auto options = std::make_shared<ImportOptions>();
+    command.add_option("exports", options->files, "Exports of directories or phone books (- for standard input)")
+        ->required()
+        ->type_name("FILE");
+    add_output_option(command, options->output, "NAME",
+                      "The new phone book's name, as a converter takes it; its prefix file goes beside it")
+        ->required();
+    add_layout_option(command, options->layout, true);
+    add_protocol_option(command, options->protocol,
+                        "Default protocol letter, as convert takes it, for the directories' entries", true);
+    command.add_option("--format", options->format, "csv, json or jsonl; default: by each file's name")
+        ->check(CLI::IsMember({"csv", "json", "jsonl"}));
+    add_as_option(command, options->as_kind, KindsAllowed::entries);
+    add_encoding_option(command, options->encoding);
+    add_delimiter_option(command, options->delimiter);
+    command.add_flag("--no-header", options->no_header, "CSV: no header row; --as names the fields");
+    command.add_flag("--spreadsheet", options->spreadsheet,
+                     "CSV: a ' before a cell that would be a formula is no data");
+    command.add_flag("--raw", options->raw, "CSV: control characters as they are, not as \\xNN");
+    command.add_option("--prefix", options->prefix, "The header strings of this prefix file, not the first input's")
+        ->type_name("FILE");
+    command.add_flag(
+        "--strict", options->strict,
+        "A value the phone book cannot keep as it is (a text cut, a field it has no place for) is an error");
+    command.add_flag("-n,--dry-run", options->dry_run, "Check every value and print what would be written");
+    add_json_option(command, options->json);
+    command.footer(
+        "Examples:\n"
+        "  vantel2lumaro import --layout a --protocol x -o new old.json\n"
+        "  vantel2lumaro import --layout b --protocol z --prefix old.pre -o merged a.csv b.csv");
+    command.callback([options, &session] { run_import(*options, session); });
+}
+
+}  // namespace vantel2lumaro::companion
