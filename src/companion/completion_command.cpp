@@ -188,7 +188,7 @@ std::string bash_script(const CLI::App& program) {
 
 // ---- zsh ----
 
-// A description inside an _arguments spec's brackets.
+// A description inside the brackets of an _arguments word.
 std::string zsh_help(std::string_view help) {
     std::string out;
     for (const char c : help) {

@@ -764,10 +764,10 @@ TEST_P(CompletionsInTheirShells, OfferEveryCommandAndOption) {
     if (c.shell == "fish") program = "source " + script + "\n";
     if (c.shell == "zsh") {
         // The completion system's functions are played by ones that print
-        // what they are given: the commands, and each option's whole spec.
+        // what they are given: the commands, and each option's whole _arguments word.
         program =
             "_describe() { local e; for e in \"${(@P)${@[-1]}}\"; do print -rn -- \" ${e%%:*} \"; done; }\n"
-            "_arguments() { local spec; for spec in \"$@\"; do print -rn -- \" ${spec} \"; done; }\n"
+            "_arguments() { local word; for word in \"$@\"; do print -rn -- \" ${word} \"; done; }\n"
             "_files() { :; }\n";
     }
     for (const Question& question : questions) {
@@ -795,7 +795,7 @@ TEST_P(CompletionsInTheirShells, OfferEveryCommandAndOption) {
     ASSERT_EQ(lines.size(), questions.size()) << r.out;
     for (std::size_t i = 0; i < questions.size(); ++i) {
         for (const std::string& offered : questions[i].offered) {
-            // zsh shows an option as its spec: "--all[All 200 entries ...]".
+            // zsh shows an option as its _arguments word: "--all[All 200 entries ...]".
             const bool found = lines[i].find(" " + offered + " ") != std::string::npos ||
                                (c.shell == "zsh" && (lines[i].find(offered + "[") != std::string::npos ||
                                                      lines[i].find(offered + "}[") != std::string::npos ||

@@ -40,6 +40,11 @@ public:
     }
     const fs::path& path() const { return dir_.path(); }
     const std::map<std::string, std::string>& expected() const { return expected_; }
+    Snapshot expected_files() const {
+        Snapshot files;
+        for (const auto& [name, bytes] : expected_) files[name] = file_entry(bytes);
+        return files;
+    }
 
     std::vector<std::string> arguments() const {
         std::vector<std::string> arguments = {"convert", "--layout", "a", "--protocol", "x", "-o", "books"};
@@ -52,6 +57,16 @@ private:
     TempDir dir_;
     std::map<std::string, std::string> expected_;
 };
+
+// The entries of `folder` under `dir`, named as if they stood in `as`.
+Snapshot files_in(const fs::path& dir, const std::string& folder, const std::string& as = "") {
+    Snapshot files;
+    const std::string start = folder + "/";
+    for (const auto& [name, entry] : snapshot(dir)) {
+        if (name.rfind(start, 0) == 0) files[(as.empty() ? folder : as) + "/" + name.substr(start.size())] = entry;
+    }
+    return files;
+}
 
 bool is_temporary(const std::string& name) {
     return name.find(".vantel2lumaro-") != std::string::npos && name.ends_with(".part");
@@ -86,13 +101,8 @@ TEST(CompanionWrites, AFileSystemWithoutLinks) {
     const ProcessResult r = run_process(companion_path, batch.arguments(), batch.path(), without_links());
     EXPECT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    Snapshot expected;
-    for (const auto& [name, bytes] : batch.expected()) expected[name] = file_entry(bytes);
-    Snapshot written;
-    for (const auto& [name, entry] : snapshot(batch.path())) {
-        if (name.rfind("books/", 0) == 0) written[name] = entry;
-    }
-    EXPECT_TRUE(written == expected);
+    const Snapshot written = files_in(batch.path(), "books");
+    EXPECT_TRUE(written == batch.expected_files());
 }
 
 // Killed at every system call of the batch (strace delivers SIGKILL at the
@@ -233,13 +243,8 @@ TEST(CompanionWrites, ManyDirectoriesAtOnce) {
     const ProcessResult r = run_process(companion_path, batch.arguments(), batch.path(), runner_options());
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(r.err, "");
-    Snapshot expected;
-    for (const auto& [name, bytes] : batch.expected()) expected[name] = file_entry(bytes);
-    Snapshot written;
-    for (const auto& [name, entry] : snapshot(batch.path())) {
-        if (name.rfind("books/", 0) == 0) written[name] = entry;
-    }
-    EXPECT_TRUE(written == expected);
+    const Snapshot written = files_in(batch.path(), "books");
+    EXPECT_TRUE(written == batch.expected_files());
     std::string report;
     for (std::size_t i = 0; i < 1000; ++i) {
         const std::string directory = numbered("d", i);
@@ -256,11 +261,7 @@ TEST(CompanionWrites, ManyDirectoriesAtOnce) {
     serial_arguments.insert(serial_arguments.begin() + 1, {"-j", "1"});
     const ProcessResult serial = run_process(companion_path, serial_arguments, batch.path(), runner_options());
     ASSERT_EQ(serial.status, 0) << serial.err;
-    Snapshot written_serially;
-    for (const auto& [name, entry] : snapshot(batch.path())) {
-        if (name.rfind("serial/", 0) == 0) written_serially["books/" + name.substr(7)] = entry;
-    }
-    EXPECT_TRUE(written_serially == written);
+    EXPECT_TRUE(files_in(batch.path(), "serial", "books") == written);
     std::string serial_report = report;
     for (std::size_t at = serial_report.find("books/"); at != std::string::npos;
          at = serial_report.find("books/", at)) {
