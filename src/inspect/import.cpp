@@ -301,23 +301,11 @@ void check_derived(RowReader& reader, FileKind kind, const Record& made) {
     }
 }
 
-// Every letter that can stand as the default: those the full menu offers.
-const std::string& default_letters() {
-    static const std::string letters = [] {
-        std::string all;
-        for (const MenuLine& line : menu_lines) {
-            if (can_be_default_protocol(MenuList::full, line.letter)) all += line.letter;
-        }
-        return all;
-    }();
-    return letters;
-}
-
 // A phone book's fields that hold what no conversion writes there (a letter
 // the layout does not know, a class above 3): not a book Lumaro reads as
 // one of its own.
 void check_book_values(RowReader& reader, Bytes book, PhoneBookLayout layout, std::size_t place) {
-    for (const std::string_view field : fields_no_conversion_writes(book, layout, place, default_letters())) {
+    for (const std::string_view field : fields_no_conversion_writes(book, layout, place, every_default_letter())) {
         if (field == "other_bytes" || field == "entry_number") continue;
         const Cell* given = reader.cell(field);
         const bool digits =

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "formats/conversions.hpp"
+#include "inspect/settings.hpp"
 #include "run/menu.hpp"
 
 namespace vantel2lumaro::inspect {
@@ -210,17 +211,8 @@ void read_directory(Document& document, Bytes file, Encoding encoding, bool all_
     }
 }
 
-// Every letter that can stand as the default: those the full menu offers.
-std::string default_letters() {
-    std::string letters;
-    for (const MenuLine& line : menu_lines) {
-        if (can_be_default_protocol(MenuList::full, line.letter)) letters += line.letter;
-    }
-    return letters;
-}
-
 Record record_of_book_entry_bytes(std::size_t index, Bytes bytes, PhoneBookLayout layout, Encoding encoding) {
-    static const std::string letters = default_letters();
+    const std::string& letters = every_default_letter();
     Record record = record_of_book_entry(index, read_book_entry(bytes, layout), encoding);
     std::string unexpected;
     for (const std::string_view field : fields_no_conversion_writes(bytes, layout, index, letters)) {

@@ -33,4 +33,10 @@ std::string offered_letters(const ConverterVariant& variant) {
     return letters;
 }
 
+const std::string& every_default_letter() {
+    static const std::string letters = offered_letters(conv20a_variant);
+    static_assert(conv20a_variant.menu_list == MenuList::full);
+    return letters;
+}
+
 }  // namespace vantel2lumaro::inspect

@@ -26,4 +26,8 @@ std::optional<char> letter_named(std::string_view text);
 // order: "AXCROKYGZ".
 std::string offered_letters(const ConverterVariant& variant);
 
+// Every letter that a phone book may hold as a default protocol: those the
+// full menu offers.
+const std::string& every_default_letter();
+
 }  // namespace vantel2lumaro::inspect
