@@ -4,11 +4,11 @@
 # three are header-only here: Debian ships {fmt} as a shared library too, but
 # its header-only target keeps the program free of it, and a fixed thousands
 # separator keeps the locale out.
-add_library(vantel2lumaro_inspect_dependencies INTERFACE)
-target_compile_definitions(vantel2lumaro_inspect_dependencies INTERFACE FMT_HEADER_ONLY=1
+add_library(vantel2lumaro_examine_dependencies INTERFACE)
+target_compile_definitions(vantel2lumaro_examine_dependencies INTERFACE FMT_HEADER_ONLY=1
     "FMT_STATIC_THOUSANDS_SEPARATOR=','")
 add_library(vantel2lumaro_companion_dependencies INTERFACE)
-target_link_libraries(vantel2lumaro_companion_dependencies INTERFACE vantel2lumaro_inspect_dependencies)
+target_link_libraries(vantel2lumaro_companion_dependencies INTERFACE vantel2lumaro_examine_dependencies)
 
 if(CMAKE_CROSSCOMPILING)
     # The cross toolchain searches only its own root. The headers of the
@@ -24,11 +24,11 @@ if(CMAKE_CROSSCOMPILING)
         endif()
         file(COPY ${host_include}/${folder} DESTINATION ${narrow_include})
     endforeach()
-    target_include_directories(vantel2lumaro_inspect_dependencies SYSTEM INTERFACE ${narrow_include})
+    target_include_directories(vantel2lumaro_examine_dependencies SYSTEM INTERFACE ${narrow_include})
 else()
     find_package(fmt REQUIRED)
     find_package(nlohmann_json REQUIRED)
-    target_link_libraries(vantel2lumaro_inspect_dependencies INTERFACE fmt::fmt-header-only
+    target_link_libraries(vantel2lumaro_examine_dependencies INTERFACE fmt::fmt-header-only
         nlohmann_json::nlohmann_json)
     if(NOT EMSCRIPTEN)
         find_package(CLI11 REQUIRED)

@@ -10,16 +10,16 @@
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
-#include "inspect/check.hpp"
-#include "inspect/settings.hpp"
-#include "inspect/wording.hpp"
+#include "examine/check.hpp"
+#include "examine/settings.hpp"
+#include "examine/wording.hpp"
 #include "run/menu.hpp"
 
 namespace vantel2lumaro::companion {
 
 namespace {
 
-using inspect::FileKind;
+using examine::FileKind;
 using Json = nlohmann::ordered_json;
 
 struct CheckOptions {
@@ -45,11 +45,11 @@ struct BookLayout {
 
 std::optional<BookLayout> book_layout(const LoadedFile& book, const CheckOptions& options, Sink& sink) {
     if (!options.layout.empty()) return BookLayout{layout_named_or_default(options.layout), std::nullopt};
-    const std::optional<FileKind> kind = inspect::recognise(book.bytes);
-    if (kind && inspect::is_phone_book(*kind)) return BookLayout{inspect::layout_of(*kind), std::nullopt};
+    const std::optional<FileKind> kind = examine::recognise(book.bytes);
+    if (kind && examine::is_phone_book(*kind)) return BookLayout{examine::layout_of(*kind), std::nullopt};
     if (kind) {
-        sink.error(fmt::format("{}: is a {}, not a phone book ({})", book.name, inspect::info_of(*kind).description,
-                               inspect::phone_book_sizes()));
+        sink.error(fmt::format("{}: is a {}, not a phone book ({})", book.name, examine::info_of(*kind).description,
+                               examine::phone_book_sizes()));
         return std::nullopt;
     }
     const std::size_t size = book.bytes.size();
@@ -59,7 +59,7 @@ std::optional<BookLayout> book_layout(const LoadedFile& book, const CheckOptions
         sink.error(
             fmt::format("{}: {} is no phone book's size ({}); to check it as one cut short, give its layout with "
                         "--layout",
-                        book.name, inspect::count_of(size, "byte", "bytes"), inspect::phone_book_sizes()));
+                        book.name, examine::count_of(size, "byte", "bytes"), examine::phone_book_sizes()));
         return std::nullopt;
     }
     const bool nearer_b = size < size_a && size - size_b < size_a - size;
@@ -74,25 +74,25 @@ std::optional<BookLayout> book_layout(const LoadedFile& book, const CheckOptions
 // The third file is a prefix file, or a file of no known kind (a damaged
 // one, whose lines are compared); never a file of another kind.
 bool is_no_other_kind(const LoadedFile& prefix, Sink& sink) {
-    const std::optional<FileKind> kind = inspect::recognise(prefix.bytes);
+    const std::optional<FileKind> kind = examine::recognise(prefix.bytes);
     if (!kind || *kind == FileKind::prefix) return true;
-    sink.error(fmt::format("{}: is a {}, not a prefix file", prefix.name, inspect::info_of(*kind).description));
+    sink.error(fmt::format("{}: is a {}, not a prefix file", prefix.name, examine::info_of(*kind).description));
     return false;
 }
 
-Json json_of(const inspect::Value& value) {
+Json json_of(const examine::Value& value) {
     if (const auto* number = std::get_if<long long>(&value)) return *number;
     if (const auto* text = std::get_if<std::string>(&value)) return *text;
     return nullptr;
 }
 
-std::string json_of(const inspect::CheckResult& result, const inspect::CheckInput& input, PhoneBookLayout layout,
+std::string json_of(const examine::CheckResult& result, const examine::CheckInput& input, PhoneBookLayout layout,
                     const std::optional<std::string>& layout_note) {
     Json differences = Json::array();
-    for (const inspect::Difference& d : result.differences) {
+    for (const examine::Difference& d : result.differences) {
         static constexpr std::array<std::string_view, 6> kinds = {"size",      "field",   "length_byte",
                                                                   "past_text", "unnamed", "prefix_line"};
-        const bool is_line = d.kind == inspect::Difference::Kind::prefix_line;
+        const bool is_line = d.kind == examine::Difference::Kind::prefix_line;
         Json item = {{"kind", std::string(kinds[static_cast<std::size_t>(d.kind)])}};
         item["entry"] = d.entry == 0 || is_line ? Json(nullptr) : Json(d.entry);
         item["line"] = is_line ? Json(d.entry) : Json(nullptr);
@@ -114,7 +114,7 @@ std::string json_of(const inspect::CheckResult& result, const inspect::CheckInpu
         {"default_protocol", std::string(1, result.default_letter.letter)},
         {"default_protocol_source", result.default_letter.source},
         {"default_protocol_note", result.default_letter.note ? Json(*result.default_letter.note) : Json(nullptr)},
-        {"same", result.outcome == inspect::CheckResult::Outcome::same},
+        {"same", result.outcome == examine::CheckResult::Outcome::same},
         {"difference_count", result.differences.size()},
         {"differences", differences},
     };
@@ -133,17 +133,17 @@ void run_check(const CheckOptions& options, Session& session) {
         files.push_back(std::move(*file));
     }
     const std::optional<FileKind> directory_kind =
-        options.as_kind.empty() ? inspect::recognise(files[0].bytes) : inspect::kind_named(options.as_kind);
-    if (!directory_kind || !inspect::is_directory(*directory_kind)) {
+        options.as_kind.empty() ? examine::recognise(files[0].bytes) : examine::kind_named(options.as_kind);
+    if (!directory_kind || !examine::is_directory(*directory_kind)) {
         sink.error(fmt::format("{}: is no dialing directory ({}); a short one is read with --as dir20|dir11",
-                               files[0].name, inspect::directory_sizes()));
+                               files[0].name, examine::directory_sizes()));
         return;
     }
     const std::optional<BookLayout> layout = book_layout(files[1], options, sink);
     if (!layout) return;
     if (files.size() > 2 && !is_no_other_kind(files[2], sink)) return;
-    const NamedVariant& named = variant_for(inspect::version_of(*directory_kind), layout->layout);
-    inspect::CheckInput input{files[0].name, files[0].bytes,
+    const NamedVariant& named = variant_for(examine::version_of(*directory_kind), layout->layout);
+    examine::CheckInput input{files[0].name, files[0].bytes,
                               files[1].name, files[1].bytes,
                               std::nullopt,  {},
                               named.program, &named.variant,
@@ -153,17 +153,17 @@ void run_check(const CheckOptions& options, Session& session) {
         input.prefix_file = files[2].bytes;
     }
     if (!options.protocol.empty()) {
-        const std::optional<char> letter = inspect::letter_named(options.protocol);
+        const std::optional<char> letter = examine::letter_named(options.protocol);
         if (!letter || !can_be_default_protocol(named.variant.menu_list, *letter)) {
             sink.usage_error(fmt::format("--protocol: {} offers {}, not \"{}\"", named.program,
-                                         inspect::offered_letters(named.variant), options.protocol),
+                                         examine::offered_letters(named.variant), options.protocol),
                              "vantel2lumaro check --help");
             return;
         }
         input.default_letter = letter;
     }
-    const inspect::CheckResult result = inspect::check_conversion(input);
-    if (result.outcome == inspect::CheckResult::Outcome::undecidable) {
+    const examine::CheckResult result = examine::check_conversion(input);
+    if (result.outcome == examine::CheckResult::Outcome::undecidable) {
         sink.error(result.error);
         return;
     }
@@ -176,7 +176,7 @@ void run_check(const CheckOptions& options, Session& session) {
         if (result.default_letter.note) sink.note(*result.default_letter.note);
         sink.text(result.report);
     }
-    if (result.outcome == inspect::CheckResult::Outcome::different) sink.raise_status(exit_difference);
+    if (result.outcome == examine::CheckResult::Outcome::different) sink.raise_status(exit_difference);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
 // The companion's commands. Each lives in its own file (what_command.cpp,
 // show_command.cpp, ...), where add_X declares the command's arguments and
 // options on the CLI11 subcommand it is given and sets the callback that
-// runs it; the report it writes comes from inspect/. companion.cpp holds
+// runs it; the report it writes comes from examine/. companion.cpp holds
 // the table of commands.
 #pragma once
 

@@ -19,9 +19,9 @@
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
-#include "inspect/output_names.hpp"
-#include "inspect/settings.hpp"
-#include "inspect/wording.hpp"
+#include "examine/output_names.hpp"
+#include "examine/settings.hpp"
+#include "examine/wording.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/menu.hpp"
 
@@ -29,7 +29,7 @@ namespace vantel2lumaro::companion {
 
 namespace {
 
-using inspect::FileKind;
+using examine::FileKind;
 using Json = nlohmann::ordered_json;
 
 struct ConvertOptions {
@@ -50,7 +50,7 @@ struct ConvertOptions {
 struct Planned {
     std::string input;
     const NamedVariant* converter = nullptr;
-    inspect::OutputNames outputs;
+    examine::OutputNames outputs;
     FolderHandle folder = -1;
     std::vector<std::string> leftovers;  // temporaries that other runs left beside the outputs
     std::string refusal;                 // empty where the input is converted
@@ -68,22 +68,22 @@ void plan_input(Planned& planned, const ConvertOptions& options, char letter, Co
         return;
     }
     const std::optional<FileKind> kind =
-        options.as_kind.empty() ? inspect::recognise(file->bytes) : inspect::kind_named(options.as_kind);
-    if (!kind || !inspect::is_directory(*kind)) {
+        options.as_kind.empty() ? examine::recognise(file->bytes) : examine::kind_named(options.as_kind);
+    if (!kind || !examine::is_directory(*kind)) {
         planned.refusal =
-            kind ? fmt::format("is a {}, not a dialing directory", inspect::info_of(*kind).description)
+            kind ? fmt::format("is a {}, not a dialing directory", examine::info_of(*kind).description)
                  : fmt::format("{} is no dialing directory ({})",
-                               inspect::count_of(file->bytes.size(), "byte", "bytes"), inspect::directory_sizes());
+                               examine::count_of(file->bytes.size(), "byte", "bytes"), examine::directory_sizes());
         return;
     }
-    planned.converter = &variant_for(inspect::version_of(*kind), layout_named_or_default(options.layout));
+    planned.converter = &variant_for(examine::version_of(*kind), layout_named_or_default(options.layout));
     if (!can_be_default_protocol(planned.converter->variant.menu_list, letter)) {
         planned.refusal = fmt::format("{} offers no default protocol {} (it offers {})", planned.converter->program,
-                                      letter, inspect::offered_letters(planned.converter->variant));
+                                      letter, examine::offered_letters(planned.converter->variant));
         return;
     }
-    const std::optional<inspect::OutputNames> names =
-        inspect::output_names(planned.input, options.output, platform.path_separator(), platform.name_encoding());
+    const std::optional<examine::OutputNames> names =
+        examine::output_names(planned.input, options.output, platform.path_separator(), platform.name_encoding());
     if (!names) {
         planned.refusal = "its name gives no phone book and prefix file of one base name; rename it";
         return;
@@ -237,7 +237,7 @@ void run_convert(const ConvertOptions& options, Session& session) {
     CompanionPlatform& platform = session.platform;
     // The product is the files; what is printed only tells of them.
     sink.set_output(Sink::Output::log);
-    const std::optional<char> letter = inspect::letter_named(options.protocol);
+    const std::optional<char> letter = examine::letter_named(options.protocol);
     // The full menu offers every letter that any converter takes.
     if (!letter || !can_be_default_protocol(MenuList::full, *letter)) {
         sink.usage_error(

@@ -8,9 +8,9 @@
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
-#include "inspect/export.hpp"
-#include "inspect/records.hpp"
-#include "inspect/wording.hpp"
+#include "examine/export.hpp"
+#include "examine/records.hpp"
+#include "examine/wording.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -30,8 +30,8 @@ struct ExportOptions {
     bool raw = false;
 };
 
-inspect::CsvOptions csv_options(const ExportOptions& options) {
-    inspect::CsvOptions csv;
+examine::CsvOptions csv_options(const ExportOptions& options) {
+    examine::CsvOptions csv;
     csv.delimiter = delimiter_named(options.delimiter);
     csv.byte_order_mark = options.bom || options.spreadsheet;
     csv.header_row = !options.no_header;
@@ -40,10 +40,10 @@ inspect::CsvOptions csv_options(const ExportOptions& options) {
     return csv;
 }
 
-std::string exported(const ExportOptions& options, const LoadedFile& file, const inspect::Document& document) {
-    if (options.format == "json") return inspect::export_json(file.name, document, options.all);
-    if (options.format == "jsonl") return inspect::export_jsonl(document, options.all);
-    return inspect::export_csv(document, options.all, csv_options(options));
+std::string exported(const ExportOptions& options, const LoadedFile& file, const examine::Document& document) {
+    if (options.format == "json") return examine::export_json(file.name, document, options.all);
+    if (options.format == "jsonl") return examine::export_jsonl(document, options.all);
+    return examine::export_csv(document, options.all, csv_options(options));
 }
 
 void run_export(const ExportOptions& options, Session& session) {
@@ -59,12 +59,12 @@ void run_export(const ExportOptions& options, Session& session) {
     }
     const std::optional<LoadedFile> file = load(session.platform, *name, sink);
     if (!file) return;
-    const std::optional<inspect::FileKind> kind = kind_of(*file, options.as_kind, sink);
+    const std::optional<examine::FileKind> kind = kind_of(*file, options.as_kind, sink);
     if (!kind) return;
-    const inspect::Document document =
-        inspect::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding), options.all);
+    const examine::Document document =
+        examine::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding), options.all);
     const std::string text = exported(options, *file, document);
-    if (const std::size_t left_out = options.all ? 0 : inspect::unused_entries_with_data(document); left_out > 0) {
+    if (const std::size_t left_out = options.all ? 0 : examine::unused_entries_with_data(document); left_out > 0) {
         sink.note(fmt::format("{} no name and no number but other data, left out here; --all lists {}",
                               left_out == 1 ? "1 entry has" : std::to_string(left_out) + " entries have",
                               left_out == 1 ? "it" : "them"));

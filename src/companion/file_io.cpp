@@ -6,7 +6,7 @@
 #include <optional>
 #include <utility>
 
-#include "inspect/file_kinds.hpp"
+#include "examine/file_kinds.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -132,7 +132,7 @@ Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& nam
     // kind (the buffer has room for one byte more than the largest), more
     // only for a larger one.
     LoadedFile file{name, {}};
-    file.bytes.resize(inspect::largest_kind_size + 1);
+    file.bytes.resize(examine::largest_kind_size + 1);
     std::size_t filled = 0;
     for (;;) {
         const std::optional<std::size_t> got = platform.read_block(*handle, MutableBytes(file.bytes).subspan(filled));
@@ -175,7 +175,7 @@ Result<FolderHandle> Folders::open(const std::string& name) {
     return *handle;
 }
 
-Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const inspect::OutputNames& names) {
+Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const examine::OutputNames& names) {
     for (const std::string* output : {&names.phone_book, &names.prefix_file}) {
         if (const std::optional<std::string> refused = refusal_of(platform, *output)) {
             return Failure{fmt::format("{} {}", *output, *refused)};
@@ -197,7 +197,7 @@ Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const in
 }
 
 std::vector<std::string> leftovers_beside(CompanionPlatform& platform, FolderHandle folder,
-                                          const inspect::OutputNames& names) {
+                                          const examine::OutputNames& names) {
     const std::string prefix = names.phone_book.substr(0, names.phone_book.size() - names.phone_book_leaf.size());
     std::vector<std::string> found;
     for (const std::string* leaf : {&names.phone_book_leaf, &names.prefix_file_leaf}) {
@@ -206,7 +206,7 @@ std::vector<std::string> leftovers_beside(CompanionPlatform& platform, FolderHan
     return found;
 }
 
-Done write_output_pair(CompanionPlatform& platform, FolderHandle folder, const inspect::OutputNames& names,
+Done write_output_pair(CompanionPlatform& platform, FolderHandle folder, const examine::OutputNames& names,
                        Bytes phone_book, Bytes prefix_file) {
     if (const Done free = outputs_are_free(platform, folder, names); !free) return free;
     // The prefix file stays this run's until the phone book has its name

@@ -14,14 +14,14 @@
 
 #include "companion/companion_platform.hpp"
 #include "formats/bytes.hpp"
-#include "inspect/output_names.hpp"
-#include "inspect/result.hpp"
+#include "examine/output_names.hpp"
+#include "examine/result.hpp"
 
 namespace vantel2lumaro::companion {
 
-using inspect::Done;
-using inspect::Failure;
-using inspect::Result;
+using examine::Done;
+using examine::Failure;
+using examine::Result;
 
 // Leaves the bytes that a resize adds uninitialised: a file's buffer is
 // read into right away, so clearing it first would only cost a pass over it.
@@ -84,18 +84,18 @@ private:
 
 // Whether convert's two outputs can be written into `folder`: no name is a
 // device's and nothing stands under either; why not, naming what is there.
-Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const inspect::OutputNames& names);
+Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const examine::OutputNames& names);
 
 // The temporaries that other runs left beside the outputs, by their whole
 // names.
 std::vector<std::string> leftovers_beside(CompanionPlatform& platform, FolderHandle folder,
-                                          const inspect::OutputNames& names);
+                                          const examine::OutputNames& names);
 
 // convert's two outputs: both written whole under no name in `folder` and
 // flushed to the storage, then given their names, the prefix file first,
 // and the folder flushed, so that the names last too. Why not, as "NAME:
 // what failed", with what is left.
-Done write_output_pair(CompanionPlatform& platform, FolderHandle folder, const inspect::OutputNames& names,
+Done write_output_pair(CompanionPlatform& platform, FolderHandle folder, const examine::OutputNames& names,
                        Bytes phone_book, Bytes prefix_file);
 
 }  // namespace vantel2lumaro::companion

@@ -1,5 +1,5 @@
 // `import`: a phone book and its prefix file from edited exports; the rules
-// of every value are inspect/import's, this file reads the inputs and
+// of every value are examine/import's, this file reads the inputs and
 // writes the pair as convert writes its outputs.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
@@ -13,8 +13,8 @@
 #include "companion/commands.hpp"
 #include "companion/file_io.hpp"
 #include "companion/options.hpp"
-#include "inspect/import.hpp"
-#include "inspect/wording.hpp"
+#include "examine/import.hpp"
+#include "examine/wording.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -44,9 +44,9 @@ std::string layout_letter(PhoneBookLayout layout) {
     return layout == PhoneBookLayout::a ? "a" : "b";
 }
 
-Json json_of_errors(const std::vector<inspect::ImportError>& errors) {
+Json json_of_errors(const std::vector<examine::ImportError>& errors) {
     Json list = Json::array();
-    for (const inspect::ImportError& error : errors) {
+    for (const examine::ImportError& error : errors) {
         list.push_back({{"file", error.input.empty() ? Json(nullptr) : Json(error.input)},
                         {"place", error.place.empty() ? Json(nullptr) : Json(error.place)},
                         {"field", error.field.empty() ? Json(nullptr) : Json(error.field)},
@@ -55,13 +55,13 @@ Json json_of_errors(const std::vector<inspect::ImportError>& errors) {
     return list;
 }
 
-void report(const ImportOptions& options, const inspect::OutputNames& names, const inspect::Imported& imported,
+void report(const ImportOptions& options, const examine::OutputNames& names, const examine::Imported& imported,
             bool written, const std::string& failure, Sink& sink) {
     if (options.json) {
         Json inputs = Json::array();
-        for (const inspect::ImportedInput& input : imported.inputs) {
+        for (const examine::ImportedInput& input : imported.inputs) {
             inputs.push_back({{"file", input.name},
-                              {"kind", std::string(inspect::info_of(input.kind).name)},
+                              {"kind", std::string(examine::info_of(input.kind).name)},
                               {"entries", input.entries}});
         }
         const Json json = {{"dry_run", options.dry_run},
@@ -77,34 +77,34 @@ void report(const ImportOptions& options, const inspect::OutputNames& names, con
         if (!imported.errors.empty() || !failure.empty()) sink.raise_status(exit_failure);
         return;
     }
-    for (const inspect::ImportError& error : imported.errors) sink.error(error.text());
+    for (const examine::ImportError& error : imported.errors) sink.error(error.text());
     if (!failure.empty()) sink.error(failure);
     if (!imported.errors.empty() || !failure.empty()) {
         const std::size_t count = imported.errors.size() + (failure.empty() ? 0 : 1);
         sink.error(fmt::format("{} and {} are not written: {}", names.phone_book, names.prefix_file,
-                               inspect::count_of(count, "error", "errors")));
+                               examine::count_of(count, "error", "errors")));
         return;
     }
     std::string sources;
-    for (const inspect::ImportedInput& input : imported.inputs) {
+    for (const examine::ImportedInput& input : imported.inputs) {
         sources += (sources.empty() ? "" : ", ") +
-                   fmt::format("{} ({}, {})", input.name, inspect::info_of(input.kind).name, input.entries);
+                   fmt::format("{} ({}, {})", input.name, examine::info_of(input.kind).name, input.entries);
     }
     sink.text(fmt::format("{} {} and {}: {} from {}{}\n", options.dry_run ? "would write" : "wrote", names.phone_book,
-                          names.prefix_file, inspect::count_of(imported.entries, "entry", "entries"), sources,
+                          names.prefix_file, examine::count_of(imported.entries, "entry", "entries"), sources,
                           options.dry_run ? "; nothing was written" : ""));
 }
 
 void run_import(const ImportOptions& options, Session& session) {
     Sink& sink = session.sink;
     CompanionPlatform& platform = session.platform;
-    const std::optional<inspect::OutputNames> names =
-        inspect::output_names(options.output, "", platform.path_separator(), platform.name_encoding());
+    const std::optional<examine::OutputNames> names =
+        examine::output_names(options.output, "", platform.path_separator(), platform.name_encoding());
     if (!names) {
         sink.error(options.output + ": gives no phone book and prefix file of one base name");
         return;
     }
-    inspect::ImportSettings settings;
+    examine::ImportSettings settings;
     settings.layout = layout_named_or_default(options.layout);
     settings.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(options.protocol.front())));
     settings.encoding = encoding_named_or_default(options.encoding);
@@ -130,14 +130,14 @@ void run_import(const ImportOptions& options, Session& session) {
     }
     if (unreadable || files.empty()) return;
 
-    std::vector<inspect::ImportSource> sources;
+    std::vector<examine::ImportSource> sources;
     for (const LoadedFile& file : files) {
-        inspect::ImportSource source;
+        examine::ImportSource source;
         source.name = file.name;
         source.text = std::string_view(reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size());
-        const std::optional<inspect::ExportFormat> format = options.format.empty()
-                                                                ? inspect::export_format_of_name(file.name)
-                                                                : inspect::export_format_named(options.format);
+        const std::optional<examine::ExportFormat> format = options.format.empty()
+                                                                ? examine::export_format_of_name(file.name)
+                                                                : examine::export_format_named(options.format);
         if (!format) {
             sink.error(file.name + ": its name tells no format (.csv, .json, .jsonl); give it with --format");
             return;
@@ -147,7 +147,7 @@ void run_import(const ImportOptions& options, Session& session) {
         source.csv.header_row = !options.no_header;
         source.csv.raw = options.raw;
         source.csv.guard_formulas = options.spreadsheet;
-        if (!options.as_kind.empty()) source.kind = inspect::kind_named(options.as_kind);
+        if (!options.as_kind.empty()) source.kind = examine::kind_named(options.as_kind);
         sources.push_back(std::move(source));
     }
 
@@ -161,7 +161,7 @@ void run_import(const ImportOptions& options, Session& session) {
     } else if (const Done free = outputs_are_free(platform, *folder, *names); !free) {
         failure = free.why();
     }
-    const inspect::Imported imported = inspect::import_exports(sources, settings);
+    const examine::Imported imported = examine::import_exports(sources, settings);
     bool written = false;
     if (imported.errors.empty() && failure.empty() && !options.dry_run) {
         // Written as convert writes a directory's outputs: each whole under

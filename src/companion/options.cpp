@@ -6,18 +6,18 @@
 
 #include <vector>
 
-#include "inspect/settings.hpp"
+#include "examine/settings.hpp"
 
 namespace vantel2lumaro::companion {
 
-using inspect::FileKind;
+using examine::FileKind;
 
 void add_as_option(CLI::App& command, std::string& as_kind, KindsAllowed allowed) {
     std::vector<std::string> names;
-    for (const inspect::KindInfo& info : inspect::file_kinds) {
+    for (const examine::KindInfo& info : examine::file_kinds) {
         const bool taken = allowed == KindsAllowed::any ||
-                           (allowed == KindsAllowed::directories && inspect::is_directory(info.kind)) ||
-                           (allowed == KindsAllowed::entries && info.kind != inspect::FileKind::prefix);
+                           (allowed == KindsAllowed::directories && examine::is_directory(info.kind)) ||
+                           (allowed == KindsAllowed::entries && info.kind != examine::FileKind::prefix);
         if (taken) names.emplace_back(info.name);
     }
     const char* help = allowed == KindsAllowed::any ? "Read every file as this kind, whatever its size"
@@ -74,12 +74,12 @@ char delimiter_named(const std::string& name) {
     return name == "tab" || name == "\t" ? '\t' : name[0];
 }
 
-inspect::Encoding encoding_named_or_default(const std::string& name) {
-    return inspect::encoding_named(name).value_or(inspect::Encoding::cp437);
+examine::Encoding encoding_named_or_default(const std::string& name) {
+    return examine::encoding_named(name).value_or(examine::Encoding::cp437);
 }
 
 PhoneBookLayout layout_named_or_default(const std::string& name) {
-    return inspect::layout_named(name).value_or(PhoneBookLayout::a);
+    return examine::layout_named(name).value_or(PhoneBookLayout::a);
 }
 
 std::vector<FileArgument> expand_file_arguments(CompanionPlatform& platform,
@@ -136,13 +136,13 @@ std::optional<LoadedFile> load(CompanionPlatform& platform, const std::string& n
 }
 
 std::optional<FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Sink& sink, KindsAllowed allowed) {
-    if (!as_kind.empty()) return inspect::kind_named(as_kind);
-    const std::optional<FileKind> kind = inspect::recognise(file.bytes);
+    if (!as_kind.empty()) return examine::kind_named(as_kind);
+    const std::optional<FileKind> kind = examine::recognise(file.bytes);
     if (!kind) {
         sink.error(file.name + ": " +
-                   inspect::unknown_kind_reason(file.bytes.size(), allowed == KindsAllowed::any
-                                                                       ? inspect::ReadAs::any_kind
-                                                                       : inspect::ReadAs::directory));
+                   examine::unknown_kind_reason(file.bytes.size(), allowed == KindsAllowed::any
+                                                                       ? examine::ReadAs::any_kind
+                                                                       : examine::ReadAs::directory));
     }
     return kind;
 }
@@ -150,11 +150,11 @@ std::optional<FileKind> kind_of(const LoadedFile& file, const std::string& as_ki
 std::optional<EntryVersion> directory_version(const LoadedFile& file, const std::string& as_kind, Sink& sink) {
     const std::optional<FileKind> kind = kind_of(file, as_kind, sink, KindsAllowed::directories);
     if (!kind) return std::nullopt;
-    if (!inspect::is_directory(*kind)) {
-        sink.error(fmt::format("{}: is a {}, not a dialing directory", file.name, inspect::info_of(*kind).description));
+    if (!examine::is_directory(*kind)) {
+        sink.error(fmt::format("{}: is a {}, not a dialing directory", file.name, examine::info_of(*kind).description));
         return std::nullopt;
     }
-    return inspect::version_of(*kind);
+    return examine::version_of(*kind);
 }
 
 }  // namespace vantel2lumaro::companion

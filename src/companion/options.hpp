@@ -10,8 +10,8 @@
 
 #include "companion/file_io.hpp"
 #include "companion/sink.hpp"
-#include "inspect/code_pages.hpp"
-#include "inspect/file_kinds.hpp"
+#include "examine/code_pages.hpp"
+#include "examine/file_kinds.hpp"
 #include "run/variant.hpp"
 
 namespace CLI {
@@ -38,7 +38,7 @@ CLI::Option* add_output_option(CLI::App& command, std::string& output, std::stri
 void add_delimiter_option(CLI::App& command, std::string& delimiter);
 char delimiter_named(const std::string& name);
 
-inspect::Encoding encoding_named_or_default(const std::string& name);
+examine::Encoding encoding_named_or_default(const std::string& name);
 PhoneBookLayout layout_named_or_default(const std::string& name);
 
 // The files that the arguments name. Where the program is to expand
@@ -66,7 +66,7 @@ std::optional<LoadedFile> load(CompanionPlatform& platform, const std::string& n
 
 // The file's kind: the one --as names, or the one its size and form tell;
 // nothing, told to `sink`, when neither does.
-std::optional<inspect::FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Sink& sink,
+std::optional<examine::FileKind> kind_of(const LoadedFile& file, const std::string& as_kind, Sink& sink,
                                          KindsAllowed allowed = KindsAllowed::any);
 
 // The version of a dialing directory, by its size or --as; nothing, told to

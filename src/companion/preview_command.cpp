@@ -7,7 +7,7 @@
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
-#include "inspect/preview.hpp"
+#include "examine/preview.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -31,12 +31,12 @@ void run_preview(const PreviewOptions& options, Session& session) {
     const std::optional<EntryVersion> version = directory_version(*file, options.as_kind, session.sink);
     if (!version) return;
     const PhoneBookLayout layout = layout_named_or_default(options.layout);
-    const inspect::Encoding encoding = encoding_named_or_default(options.encoding);
+    const examine::Encoding encoding = encoding_named_or_default(options.encoding);
     if (options.json) {
-        session.sink.data(inspect::preview_conversion_json(file->name, file->bytes, *version, layout, encoding));
+        session.sink.data(examine::preview_conversion_json(file->name, file->bytes, *version, layout, encoding));
     } else {
         session.sink.text(
-            inspect::preview_conversion(file->name, file->bytes, *version, layout, encoding, options.glyphs));
+            examine::preview_conversion(file->name, file->bytes, *version, layout, encoding, options.glyphs));
     }
 }
 

@@ -7,8 +7,8 @@
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
-#include "inspect/records.hpp"
-#include "inspect/show.hpp"
+#include "examine/records.hpp"
+#include "examine/show.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -23,10 +23,10 @@ struct ShowCommandOptions {
     std::string view;
 };
 
-inspect::ShowView view_named(const std::string& name) {
-    if (name == "table") return inspect::ShowView::table;
-    if (name == "records") return inspect::ShowView::records;
-    return inspect::ShowView::automatic;
+examine::ShowView view_named(const std::string& name) {
+    if (name == "table") return examine::ShowView::table;
+    if (name == "records") return examine::ShowView::records;
+    return examine::ShowView::automatic;
 }
 
 void run_show(const ShowCommandOptions& options, Session& session) {
@@ -34,13 +34,13 @@ void run_show(const ShowCommandOptions& options, Session& session) {
     for (const std::string& name : file_arguments(session.platform, options.files, session.sink)) {
         const std::optional<LoadedFile> file = load(session.platform, name, session.sink);
         if (!file) continue;
-        const std::optional<inspect::FileKind> kind = kind_of(*file, options.as_kind, session.sink);
+        const std::optional<examine::FileKind> kind = kind_of(*file, options.as_kind, session.sink);
         if (!kind) continue;
         if (!first) session.sink.text("\n");
         first = false;
-        const inspect::Document document =
-            inspect::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding), options.all);
-        session.sink.text(inspect::show_document(
+        const examine::Document document =
+            examine::read_document(file->bytes, *kind, encoding_named_or_default(options.encoding), options.all);
+        session.sink.text(examine::show_document(
             name, document,
             {options.all, options.glyphs, session.platform.terminal_width(), view_named(options.view)}));
     }

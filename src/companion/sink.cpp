@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "inspect/code_pages.hpp"
+#include "examine/code_pages.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -10,7 +10,7 @@ namespace {
 
 // Nothing in it can act on a terminal; its line ends and TABs stay.
 std::string safe(std::string_view text) {
-    return inspect::escape_controls(text, {.line_ends = true});
+    return examine::escape_controls(text, {.line_ends = true});
 }
 
 std::string with_line_ends(std::string text, std::string_view line_end) {

@@ -9,7 +9,7 @@
 
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
-#include "inspect/file_kinds.hpp"
+#include "examine/file_kinds.hpp"
 
 namespace vantel2lumaro::companion {
 
@@ -37,13 +37,13 @@ void run_what(const WhatOptions& options, Session& session) {
             continue;
         }
         entry["size"] = file->bytes.size();
-        if (const std::optional<inspect::FileKind> kind = inspect::recognise(file->bytes)) {
-            const inspect::KindInfo& info = inspect::info_of(*kind);
+        if (const std::optional<examine::FileKind> kind = examine::recognise(file->bytes)) {
+            const examine::KindInfo& info = examine::info_of(*kind);
             entry["kind"] = std::string(info.name);
             entry["description"] = std::string(info.description);
             if (!options.json) session.sink.text(fmt::format("{}: {} ({})\n", name, info.name, info.description));
         } else {
-            const std::string reason = inspect::unknown_kind_reason(file->bytes.size(), inspect::ReadAs::nothing);
+            const std::string reason = examine::unknown_kind_reason(file->bytes.size(), examine::ReadAs::nothing);
             session.sink.error(name + ": " + reason);
             entry["error"] = reason;
         }

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "inspect/records.hpp"
+#include "examine/records.hpp"
 #include "formats/phone_book.hpp"
 #include "fuzz_check.hpp"
 
@@ -31,9 +31,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             FUZZ_CHECK(inside(entry, *text));
             FUZZ_CHECK(text->characters.size() <= text->length);
         }
-        const inspect::Record record = inspect::record_of_book_entry(0, book, inspect::Encoding::cp437);
-        for (const inspect::Field& field : record.fields) {
-            for (const char c : inspect::escaped_text(record.text(field.key))) {
+        const examine::Record record = examine::record_of_book_entry(0, book, examine::Encoding::cp437);
+        for (const examine::Field& field : record.fields) {
+            for (const char c : examine::escaped_text(record.text(field.key))) {
                 FUZZ_CHECK(static_cast<unsigned char>(c) >= 0x20 && c != 0x7F);
             }
         }

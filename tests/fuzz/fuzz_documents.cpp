@@ -13,13 +13,13 @@
 #include <nlohmann/json.hpp>
 
 #include "fuzz_check.hpp"
-#include "inspect/export.hpp"
-#include "inspect/records.hpp"
-#include "inspect/show.hpp"
+#include "examine/export.hpp"
+#include "examine/records.hpp"
+#include "examine/show.hpp"
 #include "support/terminal_safety.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    using namespace vantel2lumaro::inspect;
+    using namespace vantel2lumaro::examine;
     const vantel2lumaro::Bytes file(data, size);
     unsigned choice = size > 0 ? data[0] : 0;
     const auto take = [&](unsigned count) {

@@ -9,13 +9,13 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
-#include "inspect/export.hpp"
-#include "inspect/import.hpp"
-#include "inspect/records.hpp"
+#include "examine/export.hpp"
+#include "examine/import.hpp"
+#include "examine/records.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     using namespace vantel2lumaro;
-    using namespace vantel2lumaro::inspect;
+    using namespace vantel2lumaro::examine;
     if (size == 0) return 0;
     unsigned choice = data[0];
     const auto take = [&](unsigned count) {

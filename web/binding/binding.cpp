@@ -1,5 +1,5 @@
 // The page's way into the conversion code: the same formats, run and
-// inspect code that the programs use, behind a few functions that take
+// examine code that the programs use, behind a few functions that take
 // bytes and settings and give JSON text or bytes back. What the page shows
 // (what a file is, its table, the preview, the names, every message) comes
 // from here, rendered by the code that the programs use; the page only
@@ -21,14 +21,14 @@
 #include <vector>
 
 #include "formats/characters.hpp"
-#include "inspect/code_pages.hpp"
-#include "inspect/file_kinds.hpp"
-#include "inspect/output_names.hpp"
-#include "inspect/preview.hpp"
-#include "inspect/records.hpp"
-#include "inspect/settings.hpp"
-#include "inspect/show.hpp"
-#include "inspect/wording.hpp"
+#include "examine/code_pages.hpp"
+#include "examine/file_kinds.hpp"
+#include "examine/output_names.hpp"
+#include "examine/preview.hpp"
+#include "examine/records.hpp"
+#include "examine/settings.hpp"
+#include "examine/show.hpp"
+#include "examine/wording.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/menu.hpp"
 #include "run/messages.hpp"
@@ -39,7 +39,7 @@ namespace vantel2lumaro::web {
 namespace {
 
 using Json = nlohmann::ordered_json;
-using inspect::FileKind;
+using examine::FileKind;
 
 // Texts here are valid UTF-8 by construction.
 std::string dump(const Json& json) {
@@ -53,7 +53,7 @@ std::string error(const std::string& message) {
 // A name or a text of the page's, with every control character as an
 // escape, for the page to show as it is.
 std::string shown_text(const std::string& text) {
-    return inspect::escape_controls(text, {});
+    return examine::escape_controls(text, {});
 }
 
 std::string version_text(EntryVersion version) {
@@ -89,7 +89,7 @@ public:
             return {};
         }
         file_size_ = file["length"].as<std::size_t>();
-        std::vector<Byte> bytes(std::min(file_size_, inspect::largest_kind_size + 1));
+        std::vector<Byte> bytes(std::min(file_size_, examine::largest_kind_size + 1));
         if (!bytes.empty()) {
             emscripten::val(emscripten::typed_memory_view(bytes.size(), bytes.data()))
                 .call<void>("set", file.call<emscripten::val>("subarray", 0, bytes.size()));
@@ -121,7 +121,7 @@ public:
     }
 
     EntryVersion version(const std::string& named) {
-        const std::optional<EntryVersion> source = inspect::version_named(named);
+        const std::optional<EntryVersion> source = examine::version_named(named);
         if (!source) refuse("version: \"" + shown_text(named) + "\" is not a directory version (2.0 or 1.1b)");
         return source.value_or(EntryVersion::v2_0);
     }
@@ -129,23 +129,23 @@ public:
 
     PhoneBookLayout layout(const emscripten::val& layout) {
         const std::string named = text(layout, "layout");
-        const std::optional<PhoneBookLayout> target = inspect::layout_named(named);
+        const std::optional<PhoneBookLayout> target = examine::layout_named(named);
         if (!target) refuse("layout: \"" + shown_text(named) + "\" is not a phone-book layout (a or b)");
         return target.value_or(PhoneBookLayout::a);
     }
 
-    inspect::Encoding encoding(const emscripten::val& encoding) {
+    examine::Encoding encoding(const emscripten::val& encoding) {
         const std::string named = text(encoding, "encoding");
-        const std::optional<inspect::Encoding> code_page = inspect::encoding_named(named);
+        const std::optional<examine::Encoding> code_page = examine::encoding_named(named);
         if (!code_page) refuse("encoding: \"" + shown_text(named) + "\" is not a code page (cp437, cp850 or raw)");
-        return code_page.value_or(inspect::Encoding::cp437);
+        return code_page.value_or(examine::Encoding::cp437);
     }
 
     // The menu letter chosen, or none where "" says that none is yet.
     std::optional<char> letter(const emscripten::val& letter) {
         const std::string chosen = text(letter, "letter");
         if (chosen.empty() || wrong()) return std::nullopt;
-        const std::optional<char> named = inspect::letter_named(chosen);
+        const std::optional<char> named = examine::letter_named(chosen);
         if (!named) refuse("letter: \"" + shown_text(chosen) + "\" is not a letter of the menu");
         return named;
     }
@@ -160,7 +160,7 @@ private:
 };
 
 std::string bytes_text(std::size_t count) {
-    return inspect::count_of(count, "byte", "bytes");
+    return examine::count_of(count, "byte", "bytes");
 }
 
 }  // namespace
@@ -175,20 +175,20 @@ std::string describe_file(const emscripten::val& file, const emscripten::val& na
     if (arguments.wrong()) return arguments.error_value();
     const std::size_t size = arguments.file_size();
     const std::optional<FileKind> kind =
-        size <= inspect::largest_kind_size ? inspect::recognise(bytes) : std::optional<FileKind>();
-    if (kind && inspect::is_directory(*kind)) {
+        size <= examine::largest_kind_size ? examine::recognise(bytes) : std::optional<FileKind>();
+    if (kind && examine::is_directory(*kind)) {
         return dump(Json{
-            {"kind", std::string(inspect::info_of(*kind).name)},
-            {"version", version_text(inspect::version_of(*kind))},
+            {"kind", std::string(examine::info_of(*kind).name)},
+            {"version", version_text(examine::version_of(*kind))},
             {"short", false},
-            {"message", fmt::format("{}: {}, {}.", shown, inspect::info_of(*kind).description, bytes_text(size))},
+            {"message", fmt::format("{}: {}, {}.", shown, examine::info_of(*kind).description, bytes_text(size))},
         });
     }
     if (kind) {
         return error(
-            fmt::format("{}: is a {}, not a Vantel dialing directory.", shown, inspect::info_of(*kind).description));
+            fmt::format("{}: is a {}, not a Vantel dialing directory.", shown, examine::info_of(*kind).description));
     }
-    if (size <= inspect::largest_kind_size && inspect::may_be_short_directory(size)) {
+    if (size <= examine::largest_kind_size && examine::may_be_short_directory(size)) {
         const std::size_t size_1_1b = directory_size(EntryVersion::v1_1b);
         const std::string what =
             size > size_1_1b
@@ -200,7 +200,7 @@ std::string describe_file(const emscripten::val& file, const emscripten::val& na
                 : fmt::format(
                       "less than a whole directory ({}). Choose the version to read it as: what it lacks is "
                       "converted as empty entries.",
-                      inspect::directory_sizes());
+                      examine::directory_sizes());
         return dump(Json{
             {"kind", nullptr},
             {"version", ""},
@@ -209,7 +209,7 @@ std::string describe_file(const emscripten::val& file, const emscripten::val& na
         });
     }
     return error(fmt::format("{}: {} is not a Vantel dialing directory ({}).", shown, bytes_text(size),
-                             inspect::directory_sizes()));
+                             examine::directory_sizes()));
 }
 
 // A file the page could not read at all, in the same words.
@@ -231,31 +231,31 @@ std::string entries_table(const emscripten::val& file, const emscripten::val& ve
     Arguments arguments;
     const EntryVersion source = arguments.version(version);
     const PhoneBookLayout target = arguments.layout(layout);
-    const inspect::Encoding code_page = arguments.encoding(encoding);
+    const examine::Encoding code_page = arguments.encoding(encoding);
     const std::optional<char> chosen = arguments.letter(letter);
     const std::vector<Byte> bytes = arguments.file(file);
     if (arguments.wrong()) return arguments.error_value();
-    const inspect::Document document = inspect::read_document(bytes, inspect::directory_kind(source), code_page, false);
-    const inspect::EntryTable table = inspect::entry_table(document, false, false);
+    const examine::Document document = examine::read_document(bytes, examine::directory_kind(source), code_page, false);
+    const examine::EntryTable table = examine::entry_table(document, false, false);
     Json header = Json::array();
-    for (const std::string& text : document.header) header.push_back(inspect::escaped_text(text, code_page));
-    const std::vector<inspect::Change> changes =
-        inspect::changes_of_conversion(bytes, variant_for(source, target).variant, code_page);
+    for (const std::string& text : document.header) header.push_back(examine::escaped_text(text, code_page));
+    const std::vector<examine::Change> changes =
+        examine::changes_of_conversion(bytes, variant_for(source, target).variant, code_page);
     Json marks = Json::array();
     std::size_t next = 0;  // the changes come in the order of the entries
     for (const std::vector<std::string>& row : table.rows) {
         Json row_marks = Json::array();
         for (; next < changes.size() && std::to_string(changes[next].position) == row.front(); ++next) {
-            const inspect::Change& change = changes[next];
+            const examine::Change& change = changes[next];
             const auto column = std::find(table.fields.begin(), table.fields.end(), change.field);
             const auto kind =
-                std::find_if(inspect::change_kinds.begin(), inspect::change_kinds.end(),
-                             [&](const inspect::ChangeKindInfo& info) { return info.kind == change.kind; });
+                std::find_if(examine::change_kinds.begin(), examine::change_kinds.end(),
+                             [&](const examine::ChangeKindInfo& info) { return info.kind == change.kind; });
             row_marks.push_back(
                 {{"column", column == table.fields.end() ? Json(nullptr) : Json(column - table.fields.begin())},
                  {"field", std::string(change.field)},
                  {"kind", std::string(kind->name)},
-                 {"detail", inspect::escaped_text(inspect::detail_with_letter(change, chosen), code_page)}});
+                 {"detail", examine::escaped_text(examine::detail_with_letter(change, chosen), code_page)}});
         }
         marks.push_back(std::move(row_marks));
     }
@@ -264,7 +264,7 @@ std::string entries_table(const emscripten::val& file, const emscripten::val& ve
                      {"headings", table.headings},
                      {"rows", table.rows},
                      {"marks", marks},
-                     {"summary", inspect::preview_summary(changes, used, inspect::short_input_of(bytes, source))}});
+                     {"summary", examine::preview_summary(changes, used, examine::short_input_of(bytes, source))}});
 }
 
 // What the conversion will change, as `vantel2lumaro preview` says it.
@@ -273,13 +273,13 @@ std::string preview_text(const emscripten::val& file, const emscripten::val& nam
     Arguments arguments;
     const EntryVersion source = arguments.version(version);
     const PhoneBookLayout target = arguments.layout(layout);
-    const inspect::Encoding code_page = arguments.encoding(encoding);
+    const examine::Encoding code_page = arguments.encoding(encoding);
     const std::vector<Byte> bytes = arguments.file(file);
     const std::string file_name = arguments.text(name, "name");
     if (arguments.wrong()) return arguments.error_value();
     return dump(Json{
         {"program", std::string(variant_for(source, target).program)},
-        {"text", shown_text(inspect::preview_conversion(file_name, bytes, source, target, code_page, false))},
+        {"text", shown_text(examine::preview_conversion(file_name, bytes, source, target, code_page, false))},
     });
 }
 
@@ -325,7 +325,7 @@ std::optional<std::string> names_of_book(const std::string& book, Json& names) {
                            converter_message(message::unable_to_open, {shown_text(phone_book)}));
     }
     for (const std::string* output : {&phone_book, &prefix_file}) {
-        if (const std::optional<std::string> why = inspect::why_a_download_changes(*output)) {
+        if (const std::optional<std::string> why = examine::why_a_download_changes(*output)) {
             return fmt::format("\"{}\": {}", shown_text(*output), *why);
         }
     }
@@ -366,7 +366,7 @@ std::string batch_names(const emscripten::val& input_names) {
     std::unordered_set<std::string> taken;
     for (const std::string& name : names) {
         const std::string shown = shown_text(name);
-        const std::optional<inspect::OutputNames> outputs = inspect::output_names(name, "", '/', NameEncoding::utf8);
+        const std::optional<examine::OutputNames> outputs = examine::output_names(name, "", '/', NameEncoding::utf8);
         if (!outputs) {
             answers.push_back({{"error", shown + ": its name gives no phone book and prefix file of one base name"}});
             continue;
@@ -376,8 +376,8 @@ std::string batch_names(const emscripten::val& input_names) {
             answers.push_back({{"error", shown + ": not converted: " + *why}});
             continue;
         }
-        const std::string book = inspect::folded_name(outputs->phone_book);
-        const std::string prefix = inspect::folded_name(outputs->prefix_file);
+        const std::string book = examine::folded_name(outputs->phone_book);
+        const std::string prefix = examine::folded_name(outputs->prefix_file);
         if (taken.count(book) > 0 || taken.count(prefix) > 0) {
             answers.push_back(
                 {{"error", fmt::format("{}: not converted: {} and {} are the names of a file before "

@@ -1,0 +1,322 @@
+#include "examine/export_reading.hpp"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <set>
+
+#include "examine/records.hpp"
+
+namespace vantel2lumaro::examine {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+// ---- CSV --------------------------------------------------------------------
+
+// RFC 4180, as export writes it: records end in CR LF (or LF), a field in
+// quotes may hold the delimiter, quotes (doubled) and line breaks.
+bool parse_csv_records(std::string_view text, char delimiter, std::vector<std::vector<std::string>>& records,
+                       std::string& why) {
+    if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::vector<std::string> record;
+    std::string field;
+    std::size_t at = 0;
+    const auto end_record = [&] {
+        record.push_back(std::move(field));
+        field.clear();
+        records.push_back(std::move(record));
+        record.clear();
+    };
+    while (at < text.size()) {
+        if (text[at] == '"') {
+            ++at;
+            for (;;) {
+                if (at >= text.size()) {
+                    why = fmt::format("record {}: a quoted field does not end", records.size() + 1);
+                    return false;
+                }
+                if (text[at] == '"') {
+                    if (at + 1 < text.size() && text[at + 1] == '"') {
+                        field += '"';
+                        at += 2;
+                        continue;
+                    }
+                    ++at;
+                    break;
+                }
+                field += text[at++];
+            }
+            if (at < text.size() && text[at] != delimiter && text[at] != '\r' && text[at] != '\n') {
+                why = fmt::format("record {}: text after a closing quote", records.size() + 1);
+                return false;
+            }
+        }
+        while (at < text.size() && text[at] != delimiter && text[at] != '\r' && text[at] != '\n') {
+            if (text[at] == '"') {
+                why = fmt::format("record {}: a quote inside a field that is not quoted", records.size() + 1);
+                return false;
+            }
+            field += text[at++];
+        }
+        if (at == text.size()) break;
+        if (text[at] == delimiter) {
+            record.push_back(std::move(field));
+            field.clear();
+            ++at;
+            continue;
+        }
+        if (text[at] == '\r') {
+            if (at + 1 >= text.size() || text[at + 1] != '\n') {
+                why = fmt::format("record {}: a CR that is not followed by LF", records.size() + 1);
+                return false;
+            }
+            ++at;
+        }
+        ++at;  // the LF
+        end_record();
+    }
+    if (!field.empty() || !record.empty()) end_record();
+    return true;
+}
+
+Cell cell_of_json(const Json& value) {
+    Cell cell;
+    if (value.is_null()) {
+        cell.type = Cell::Type::null;
+    } else if (value.is_number_unsigned()) {
+        const auto n = value.get<std::uint64_t>();
+        cell.type = n > static_cast<std::uint64_t>(std::numeric_limits<long long>::max()) ? Cell::Type::other
+                                                                                          : Cell::Type::integer;
+        cell.integer = static_cast<long long>(n);
+    } else if (value.is_number_integer()) {
+        cell.type = Cell::Type::integer;
+        cell.integer = value.get<long long>();
+    } else if (value.is_string()) {
+        cell.type = Cell::Type::text;
+        cell.text = value.get<std::string>();
+    } else {
+        cell.type = Cell::Type::other;
+    }
+    return cell;
+}
+
+Row row_of_json(std::string place, const Json& object) {
+    Row row{std::move(place), {}};
+    for (const auto& [key, value] : object.items()) row.fields.emplace_back(key, cell_of_json(value));
+    return row;
+}
+
+// Parses JSON, telling each key that one object holds twice (nlohmann would
+// keep the last without a word): by the count of objects begun at `depth`
+// (from 1), and the key.
+Json parse_json(std::string_view text, int depth, std::vector<std::pair<std::size_t, std::string>>& twice) {
+    std::vector<std::set<std::string>> open;
+    std::size_t objects_at_depth = 0;
+    const Json::parser_callback_t callback = [&](int at, nlohmann::json::parse_event_t event, Json& parsed) {
+        using Event = nlohmann::json::parse_event_t;
+        if (event == Event::object_start) {
+            open.emplace_back();
+            if (at == depth) ++objects_at_depth;
+        } else if (event == Event::object_end) {
+            if (!open.empty()) open.pop_back();
+        } else if (event == Event::key && !open.empty()) {
+            const std::string key = parsed.get<std::string>();
+            if (!open.back().insert(key).second && at == depth + 1) twice.emplace_back(objects_at_depth, key);
+        }
+        return true;
+    };
+    return Json::parse(text, callback, false);
+}
+
+// Reads JSON for nothing but its first error, as the parser words it.
+struct FirstError : nlohmann::json_sax<Json> {
+    std::string message;
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t) override { return true; }
+    bool number_unsigned(number_unsigned_t) override { return true; }
+    bool number_float(number_float_t, const string_t&) override { return true; }
+    bool string(string_t&) override { return true; }
+    bool binary(binary_t&) override { return true; }
+    bool start_object(std::size_t) override { return true; }
+    bool key(string_t&) override { return true; }
+    bool end_object() override { return true; }
+    bool start_array(std::size_t) override { return true; }
+    bool end_array() override { return true; }
+    bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception& error) override {
+        message = error.what();
+        return false;
+    }
+};
+
+std::string json_error(std::string_view text) {
+    FirstError sax;
+    Json::sax_parse(text, &sax);
+    // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
+    const std::size_t at = sax.message.find("parse error");
+    return "is no JSON: " + (at == std::string::npos ? sax.message : sax.message.substr(at));
+}
+
+std::optional<std::vector<std::string>> header_of_json(const Json& header) {
+    if (!header.is_array()) return std::nullopt;
+    std::vector<std::string> strings;
+    for (const Json& string : header) {
+        if (!string.is_string()) return std::nullopt;
+        strings.push_back(string.get<std::string>());
+    }
+    return strings;
+}
+
+void parse_json_document(const ImportSource& source, ReadExport& parsed, Errors& errors) {
+    std::vector<std::pair<std::size_t, std::string>> twice;
+    const Json document = parse_json(source.text, 2, twice);
+    if (document.is_discarded()) {
+        errors.add(source.name, "", "", json_error(source.text));
+        return;
+    }
+    if (!document.is_object() || !document.contains("entries") || !document["entries"].is_array()) {
+        errors.add(source.name, "", "", "is no export: a JSON object with \"entries\" is expected");
+        return;
+    }
+    if (document.contains("kind")) {
+        const std::optional<FileKind> kind =
+            document["kind"].is_string() ? kind_named(document["kind"].get<std::string>()) : std::nullopt;
+        if (!kind || std::find(entry_kinds.begin(), entry_kinds.end(), *kind) == entry_kinds.end()) {
+            errors.add(source.name, "", "kind", "is no kind whose export holds entries (dir20, dir11, book-a, book-b)");
+            return;
+        }
+        parsed.kind = kind;
+    }
+    if (document.contains("header")) {
+        parsed.header = header_of_json(document["header"]);
+        if (!parsed.header) errors.add(source.name, "", "header", "is no list of texts");
+    }
+    std::size_t index = 0;
+    for (const Json& entry : document["entries"]) {
+        const std::string place = fmt::format("entry {}", ++index);
+        if (!entry.is_object()) {
+            errors.add(source.name, place, "", "is no JSON object");
+            continue;
+        }
+        parsed.rows.push_back(row_of_json(place, entry));
+    }
+    for (const auto& [object, key] : twice) {
+        errors.add(source.name, fmt::format("entry {}", object), key, "is given twice");
+    }
+}
+
+void parse_json_lines(const ImportSource& source, ReadExport& parsed, Errors& errors) {
+    std::size_t line_number = 0;
+    for (std::size_t at = 0; at < source.text.size();) {
+        std::size_t end = source.text.find('\n', at);
+        if (end == std::string_view::npos) end = source.text.size();
+        std::string_view line = source.text.substr(at, end - at);
+        at = end + 1;
+        ++line_number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
+        const std::string place = fmt::format("line {}", line_number);
+        std::vector<std::pair<std::size_t, std::string>> twice;
+        const Json value = parse_json(line, 0, twice);
+        if (value.is_discarded() || !value.is_object()) {
+            errors.add(source.name, place, "", value.is_discarded() ? json_error(line) : "is no JSON object");
+            continue;
+        }
+        for (const auto& [object, key] : twice) errors.add(source.name, place, key, "is given twice");
+        if (value.size() == 1 && value.contains("header") && parsed.rows.empty() && !parsed.header) {
+            parsed.header = header_of_json(value["header"]);
+            if (!parsed.header) errors.add(source.name, place, "header", "is no list of texts");
+            continue;
+        }
+        parsed.rows.push_back(row_of_json(place, value));
+    }
+}
+
+void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
+    std::vector<std::vector<std::string>> records;
+    std::string why;
+    if (!parse_csv_records(source.text, source.csv.delimiter, records, why)) {
+        errors.add(source.name, "", "", "is no CSV: " + why);
+        return;
+    }
+    std::size_t first = 0;
+    if (source.csv.header_row) {
+        if (records.empty()) {
+            errors.add(source.name, "", "", "is empty: a header row naming the fields is expected");
+            return;
+        }
+        parsed.keys = records.front();
+        first = 1;
+        std::set<std::string> seen;
+        for (const std::string& key : parsed.keys) {
+            if (!seen.insert(key).second) errors.add(source.name, "row 1", key, "is given twice");
+        }
+    } else if (source.kind) {
+        for (const std::string_view key : keys_of(*source.kind)) parsed.keys.emplace_back(key);
+    } else {
+        errors.add(source.name, "", "", "a CSV without a header row needs --as to name its fields");
+        return;
+    }
+    for (std::size_t i = first; i < records.size(); ++i) {
+        // Rows as a spreadsheet counts them, the header row being row 1.
+        const std::string place = fmt::format("row {}", i + 1);
+        if (records[i].size() != parsed.keys.size()) {
+            errors.add(source.name, place, "",
+                       fmt::format("has {} fields, the header {}", records[i].size(), parsed.keys.size()));
+            continue;
+        }
+        Row row{place, {}};
+        for (std::size_t k = 0; k < parsed.keys.size(); ++k) {
+            Cell cell;
+            cell.type = Cell::Type::text;
+            cell.from_csv = true;
+            cell.text = std::move(records[i][k]);
+            if (source.csv.guard_formulas && cell.text.size() >= 2 && cell.text[0] == '\'' &&
+                std::string_view("=+-@\t\r").find(cell.text[1]) != std::string_view::npos) {
+                cell.text.erase(0, 1);
+            }
+            row.fields.emplace_back(parsed.keys[k], std::move(cell));
+        }
+        parsed.rows.push_back(std::move(row));
+    }
+}
+
+}  // namespace
+
+const std::vector<std::string_view>& keys_of(FileKind kind) {
+    static const std::array<std::vector<std::string_view>, 4> keys = [] {
+        std::array<std::vector<std::string_view>, 4> all;
+        for (std::size_t i = 0; i < entry_kinds.size(); ++i) {
+            all[i] = read_document(Bytes{}, entry_kinds[i], Encoding::cp437, false).keys;
+        }
+        return all;
+    }();
+    return keys[static_cast<std::size_t>(std::find(entry_kinds.begin(), entry_kinds.end(), kind) -
+                                         entry_kinds.begin())];
+}
+
+ReadExport read_export(const ImportSource& source, Errors& errors) {
+    ReadExport parsed;
+    switch (source.format) {
+        case ExportFormat::csv:
+            parse_csv(source, parsed, errors);
+            break;
+        case ExportFormat::json:
+            parse_json_document(source, parsed, errors);
+            break;
+        case ExportFormat::jsonl:
+            parse_json_lines(source, parsed, errors);
+            break;
+    }
+    return parsed;
+}
+
+// The kind of an input's rows: as --as or the input says, else as its
+// fields (the CSV's header row, the first entry's keys) come nearest.
+
+}  // namespace vantel2lumaro::examine

@@ -1,0 +1,93 @@
+// `import`: one phone book and its prefix file from exports of directories
+// and phone books (CSV, JSON or JSON lines, as `export` writes them, edited
+// or not), their entries in the order given. Every value is checked against
+// the layout before anything is made, and every error is listed: the input,
+// the row or entry, the field and the rule.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/bytes.hpp"
+#include "formats/phone_book.hpp"
+#include "examine/code_pages.hpp"
+#include "examine/export.hpp"
+#include "examine/file_kinds.hpp"
+
+namespace vantel2lumaro::examine {
+
+enum class ExportFormat { csv, json, jsonl };
+
+std::optional<ExportFormat> export_format_named(std::string_view name);
+// The format a file's name says (.csv, .json, .jsonl or .ndjson, in any
+// case), or nothing.
+std::optional<ExportFormat> export_format_of_name(std::string_view name);
+
+struct ImportSource {
+    std::string name;  // as given, for the errors
+    std::string_view text;
+    ExportFormat format = ExportFormat::csv;
+    // The CSV's dialect, as export took it: the delimiter, whether a header
+    // row names the fields, whether control characters are as they are
+    // (raw) or escapes, whether a ' guards a cell a spreadsheet would take
+    // for a formula. A byte order mark is skipped in any case.
+    CsvOptions csv;
+    // Whose export it is, where its fields do not tell (a CSV without a
+    // header row); else it must agree with them.
+    std::optional<FileKind> kind;
+};
+
+struct ImportSettings {
+    PhoneBookLayout layout = PhoneBookLayout::a;
+    // The default protocol letter: directories' entries take it as their
+    // converter's menu does, and so do the places no input fills.
+    char letter = 'X';
+    Encoding encoding = Encoding::cp437;
+    // A value that the phone book cannot keep as it is (a field the layout
+    // has no place for, a text a conversion cuts, a date it changes) is an
+    // error, not taken as the converters take it.
+    bool strict = false;
+    // A prefix file whose ten header strings the new prefix file holds,
+    // instead of the first input's; no name for none.
+    std::string prefix_name{};
+    Bytes prefix_file{};
+};
+
+struct ImportError {
+    std::string input;  // empty for what concerns every input
+    std::string place;  // "row 3", "entry 2", "line 4"; empty for the input as a whole
+    std::string field;  // empty for the row or the input as a whole
+    std::string rule;
+
+    // "in.csv: row 3: name: 30 characters, more than the 27 ..."
+    std::string text() const;
+};
+
+struct ImportedInput {
+    std::string name;
+    FileKind kind = FileKind::dir20;
+    std::size_t entries = 0;
+};
+
+struct Imported {
+    // Where there is any, nothing is to be written.
+    std::vector<ImportError> errors;
+    std::vector<ImportedInput> inputs;
+    std::size_t entries = 0;
+    std::vector<Byte> phone_book;
+    std::vector<Byte> prefix_file;
+};
+
+// Entries of a directory's export become the bytes its converter (of the
+// entry's version and `layout`) writes for them with the letter; entries of
+// a phone book's export the bytes they stand for, in the new book's layout,
+// layout B's entry number their new place. The places after the last entry
+// are filled as the converter of the first directory input fills an empty
+// entry; without one, as a 2.0 directory's converter does (a 1.1b one's
+// where only it offers the letter).
+Imported import_exports(const std::vector<ImportSource>& sources, const ImportSettings& settings);
+
+}  // namespace vantel2lumaro::examine

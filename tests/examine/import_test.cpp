@@ -1,0 +1,441 @@
+// An export read back by import gives the bytes it came from: a phone
+// book's its own, a directory's those its converter writes; and each value
+// a layout cannot hold is an error that names the input, the row, the field
+// and the limit, with nothing made.
+#include "examine/import.hpp"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <deque>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "examine/export.hpp"
+#include "examine/records.hpp"
+#include "run/directory_conversion.hpp"
+#include "run/menu.hpp"
+
+#include "support/directory_builder.hpp"
+
+namespace vantel2lumaro::examine {
+namespace {
+
+using test::ByteVector;
+
+struct Exported {
+    std::string text;
+    ExportFormat format;
+    CsvOptions csv;
+};
+
+// Every way export writes a file: JSON, JSON lines, and CSV in each dialect.
+std::vector<Exported> every_export(const Document& document, bool all) {
+    std::vector<Exported> out = {
+        {export_json("in", document, all), ExportFormat::json, {}},
+        {export_jsonl(document, all), ExportFormat::jsonl, {}},
+    };
+    for (const char delimiter : {',', ';', '\t'}) {
+        for (const bool raw : {false, true}) {
+            // Without the guard against formulas: a text that begins with '
+            // and a formula's first character reads back without its '.
+            CsvOptions csv{.delimiter = delimiter, .byte_order_mark = raw, .raw = raw};
+            out.push_back({export_csv(document, all, csv), ExportFormat::csv, csv});
+        }
+    }
+    return out;
+}
+
+ImportSource source_of(const Exported& exported, std::string name = "in") {
+    return {std::move(name), exported.text, exported.format, exported.csv, std::nullopt};
+}
+
+// A directory whose first `used` entries are used ones (a name or a number)
+// and whose others are empty, as a directory filled from the top is: an
+// export without --all lists those, each in its place.
+ByteVector directory_used_up_to(EntryVersion version, std::uint32_t seed, std::size_t used) {
+    const ByteVector varied = test::varied_directory(version, seed);
+    const std::size_t size = entry_size(version);
+    ByteVector directory(directory_size(version), 0);
+    std::copy_n(varied.begin(), header_size, directory.begin());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < directory_entry_count && kept < used; ++i) {
+        const Bytes entry = Bytes(varied).subspan(header_size + i * size, size);
+        const SourceEntry decoded = decode_entry(entry, version);
+        if (decoded.name.empty() && decoded.number.empty()) continue;
+        std::copy(entry.begin(), entry.end(),
+                  directory.begin() + static_cast<std::ptrdiff_t>(header_size + kept * size));
+        ++kept;
+    }
+    return directory;
+}
+
+char some_offered_letter(const ConverterVariant& variant, std::mt19937& random) {
+    std::string letters;
+    for (const MenuLine& line : menu_lines) {
+        if (can_be_default_protocol(variant.menu_list, line.letter)) letters += line.letter;
+    }
+    return letters[random() % letters.size()];
+}
+
+// Where two books first differ, for the failure message.
+std::string first_difference(const std::vector<Byte>& a, const std::vector<Byte>& b, std::size_t entry_size) {
+    if (a.size() != b.size()) return "sizes " + std::to_string(a.size()) + " and " + std::to_string(b.size());
+    const auto at = std::mismatch(a.begin(), a.end(), b.begin());
+    if (at.first == a.end()) return "none";
+    const auto offset = static_cast<std::size_t>(at.first - a.begin());
+    return "entry " + std::to_string(offset / entry_size + 1) + " byte " + std::to_string(offset % entry_size) + ": " +
+           std::to_string(*at.first) + " against " + std::to_string(*at.second);
+}
+
+std::string first_error(const Imported& imported) {
+    return imported.errors.empty() ? std::string("(none)") : imported.errors.front().text();
+}
+
+TEST(Import, ADirectorysExportGivesWhatItsConverterWrites) {
+    std::mt19937 random(7);
+    for (std::uint32_t seed = 0; seed < 6; ++seed) {
+        for (const EntryVersion version : {EntryVersion::v2_0, EntryVersion::v1_1b}) {
+            for (const PhoneBookLayout layout : {PhoneBookLayout::a, PhoneBookLayout::b}) {
+                const ConverterVariant& variant = variant_for(version, layout).variant;
+                const char letter = some_offered_letter(variant, random);
+                const std::size_t used = seed == 0 ? 200 : random() % 201;
+                const ByteVector directory = directory_used_up_to(version, seed, used);
+                const ConvertedDirectory expected = convert_directory(directory, variant, letter);
+                const FileKind kind = version == EntryVersion::v2_0 ? FileKind::dir20 : FileKind::dir11;
+                for (const Encoding encoding : {Encoding::cp437, Encoding::cp850, Encoding::raw}) {
+                    const Document document = read_document(directory, kind, encoding);
+                    for (const bool all : {true, false}) {
+                        for (const Exported& exported : every_export(document, all)) {
+                            SCOPED_TRACE(::testing::Message()
+                                         << "version " << static_cast<int>(version) << " layout "
+                                         << static_cast<int>(layout) << " seed " << seed << " used " << used
+                                         << " letter " << letter << " all " << all << " format "
+                                         << static_cast<int>(exported.format) << " delimiter "
+                                         << static_cast<int>(exported.csv.delimiter) << " raw " << exported.csv.raw
+                                         << " encoding " << static_cast<int>(encoding));
+                            ImportSettings settings{.layout = layout, .letter = letter, .encoding = encoding};
+                            if (exported.format == ExportFormat::csv) {
+                                // A CSV holds no header strings.
+                                settings.prefix_name = "in.pre";
+                                settings.prefix_file = expected.prefix_file;
+                            }
+                            const Imported imported = import_exports({source_of(exported)}, settings);
+                            ASSERT_EQ(first_error(imported), "(none)");
+                            EXPECT_EQ(first_difference(imported.phone_book, expected.phone_book,
+                                                       phone_book_entry_size(layout)),
+                                      "none");
+                            EXPECT_TRUE(imported.prefix_file == expected.prefix_file);
+                        }
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Import, APhoneBooksExportGivesItsOwnBytes) {
+    std::mt19937 random(11);
+    for (std::uint32_t seed = 0; seed < 6; ++seed) {
+        for (const EntryVersion version : {EntryVersion::v2_0, EntryVersion::v1_1b}) {
+            for (const PhoneBookLayout layout : {PhoneBookLayout::a, PhoneBookLayout::b}) {
+                const ConverterVariant& variant = variant_for(version, layout).variant;
+                const char letter = some_offered_letter(variant, random);
+                const ByteVector directory = directory_used_up_to(version, seed, random() % 201);
+                const ConvertedDirectory book = convert_directory(directory, variant, letter);
+                const FileKind kind = layout == PhoneBookLayout::a ? FileKind::book_a : FileKind::book_b;
+                const Document document = read_document(book.phone_book, kind, Encoding::cp437);
+                // Without --all the empty places are filled as a 2.0
+                // directory's converter fills them.
+                for (const bool all : {true, false}) {
+                    if (!all && version != EntryVersion::v2_0) continue;
+                    for (const Exported& exported : every_export(document, all)) {
+                        SCOPED_TRACE(::testing::Message() << "seed " << seed << " letter " << letter << " all " << all
+                                                          << " format " << static_cast<int>(exported.format));
+                        ImportSettings settings{.layout = layout, .letter = letter};
+                        settings.prefix_name = "in.pre";
+                        settings.prefix_file = book.prefix_file;
+                        const Imported imported = import_exports({source_of(exported)}, settings);
+                        ASSERT_EQ(first_error(imported), "(none)");
+                        EXPECT_EQ(first_difference(imported.phone_book, book.phone_book, phone_book_entry_size(layout)),
+                                  "none");
+                        EXPECT_TRUE(imported.prefix_file == book.prefix_file);
+                    }
+                }
+            }
+        }
+    }
+}
+
+// Two exports merged: the first's entries, then the second's, and a book's
+// entries in layout B numbered by their new places.
+TEST(Import, InputsFollowEachOtherInTheOrderGiven) {
+    const ByteVector first = directory_used_up_to(EntryVersion::v2_0, 1, 3);
+    const ConvertedDirectory book = convert_directory(directory_used_up_to(EntryVersion::v2_0, 2, 4),
+                                                      variant_for(EntryVersion::v2_0, PhoneBookLayout::b).variant, 'X');
+    const std::string directory_json = export_json("a", read_document(first, FileKind::dir20, Encoding::cp437), false);
+    const std::string book_csv = export_csv(read_document(book.phone_book, FileKind::book_b, Encoding::cp437), false);
+    const Imported imported = import_exports({{"a.json", directory_json, ExportFormat::json, {}, std::nullopt},
+                                              {"b.csv", book_csv, ExportFormat::csv, {}, std::nullopt}},
+                                             {.layout = PhoneBookLayout::b, .letter = 'X'});
+    ASSERT_EQ(first_error(imported), "(none)");
+    ASSERT_EQ(imported.entries, 7u);
+    const ConvertedDirectory alone =
+        convert_directory(first, variant_for(EntryVersion::v2_0, PhoneBookLayout::b).variant, 'X');
+    const std::size_t size = layout_b::entry_size;
+    EXPECT_TRUE(std::equal(alone.phone_book.begin(), alone.phone_book.begin() + 3 * size, imported.phone_book.begin()));
+    for (std::size_t i = 0; i < 4; ++i) {
+        ByteVector expected(book.phone_book.begin() + static_cast<std::ptrdiff_t>(i * size),
+                            book.phone_book.begin() + static_cast<std::ptrdiff_t>((i + 1) * size));
+        expected[layout_b::entry_number] = static_cast<Byte>(4 + i);
+        EXPECT_TRUE(std::equal(expected.begin(), expected.end(),
+                               imported.phone_book.begin() + static_cast<std::ptrdiff_t>((3 + i) * size)))
+            << "entry " << 4 + i;
+    }
+    EXPECT_TRUE(imported.prefix_file == alone.prefix_file) << "the header strings of the first input that has them";
+}
+
+// A small book of layout A, exported as CSV with one field edited.
+std::string book_csv_with(const std::string& key, const std::string& value, std::size_t entry = 0) {
+    const ConvertedDirectory book = convert_directory(directory_used_up_to(EntryVersion::v2_0, 3, 2),
+                                                      variant_for(EntryVersion::v2_0, PhoneBookLayout::a).variant, 'X');
+    Document document = read_document(book.phone_book, FileKind::book_a, Encoding::cp437, false);
+    for (Field& field : document.entries[entry].fields) {
+        if (field.key == key) field.value = value;
+    }
+    return export_csv(document, false);
+}
+
+std::string replaced(std::string text, const std::string& what, const std::string& with) {
+    text.replace(text.find(what), what.size(), with);
+    return text;
+}
+
+struct BadCase {
+    std::string title;
+    std::vector<ImportSource> sources;
+    ImportSettings settings;
+    std::string error;  // one of the errors listed, or its start
+};
+
+ImportSource csv(std::string text) {
+    static std::deque<std::string> kept;  // the sources view their texts, which stay where they are
+    kept.push_back(std::move(text));
+    return {"in.csv", kept.back(), ExportFormat::csv, {}, std::nullopt};
+}
+
+ImportSource json(std::string text, ExportFormat format = ExportFormat::json) {
+    static std::deque<std::string> kept;
+    kept.push_back(std::move(text));
+    return {format == ExportFormat::json ? "in.json" : "in.jsonl", kept.back(), format, {}, std::nullopt};
+}
+
+const std::string prefix_file = "A\r\nB\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+
+ImportSettings settings_of(PhoneBookLayout layout = PhoneBookLayout::a, char letter = 'X', bool strict = false) {
+    ImportSettings settings;
+    settings.layout = layout;
+    settings.letter = letter;
+    settings.strict = strict;
+    return settings;
+}
+
+ImportSettings with_prefix(ImportSettings settings = settings_of()) {
+    settings.prefix_name = "in.pre";
+    settings.prefix_file = Bytes(reinterpret_cast<const Byte*>(prefix_file.data()), prefix_file.size());
+    return settings;
+}
+
+std::string dir20_json(const std::string& entry_changes, const std::string& header = "") {
+    ByteVector directory = directory_used_up_to(EntryVersion::v2_0, 4, 1);
+    nlohmann::ordered_json document = nlohmann::ordered_json::parse(
+        export_json("x", read_document(directory, FileKind::dir20, Encoding::cp437), false));
+    const nlohmann::ordered_json changes = nlohmann::ordered_json::parse(entry_changes);
+    for (const auto& [key, value] : changes.items()) {
+        if (value.is_string() && value == "(remove)") {
+            document["entries"][0].erase(key);
+        } else {
+            document["entries"][0][key] = value;
+        }
+    }
+    if (!header.empty()) document["header"] = nlohmann::ordered_json::parse(header);
+    return document.dump(2);
+}
+
+std::vector<BadCase> bad_cases() {
+    const std::string header_row = book_csv_with("name", "x").substr(0, book_csv_with("name", "x").find("\r\n") + 2);
+    std::string many = header_row;
+    const std::string row = book_csv_with("name", "Full").substr(header_row.size());
+    const std::string one_row = row.substr(0, row.find("\r\n") + 2);
+    for (int i = 0; i < 201; ++i) many += one_row;
+    return {
+        {"a text longer than its room",
+         {csv(book_csv_with("name", std::string(28, 'n')))},
+         with_prefix(),
+         "in.csv: row 2: name: 28 characters, more than the 27 its field holds"},
+        {"a room that differs by layout",
+         {csv(book_csv_with("number", std::string(20, '5')))},
+         with_prefix(),
+         "in.csv: row 2: number: 20 characters, more than the 19 its field holds"},
+        {"a number past its field",
+         {csv(book_csv_with("data_bits", "256"))},
+         with_prefix(),
+         "in.csv: row 2: data_bits: 256 does not fit its field (0 to 255)"},
+        {"a day number past 16 bits",
+         {csv(book_csv_with("day_number", "65536"))},
+         with_prefix(),
+         "in.csv: row 2: day_number: 65536 does not fit its field (0 to 65535)"},
+        {"no number at all",
+         {csv(book_csv_with("speed", "fast"))},
+         with_prefix(),
+         "in.csv: row 2: speed: is no whole number"},
+        {"a letter the layout does not know",
+         {csv(book_csv_with("parity_letter", "Q"))},
+         with_prefix(),
+         "in.csv: row 2: parity_letter: \"Q\" is no value that layout A holds there"},
+        {"a class above 3",
+         {csv(book_csv_with("class", "4"))},
+         with_prefix(),
+         "in.csv: row 2: class: 4 is no value that layout A holds there"},
+        {"two letters for one",
+         {csv(book_csv_with("duplex_letter", "FH"))},
+         with_prefix(),
+         "in.csv: row 2: duplex_letter: 2 characters, more than the 1 its field holds"},
+        {"a character the code page lacks",
+         {csv(book_csv_with("name", "5 \xE2\x82\xAC"))},
+         with_prefix(),
+         "in.csv: row 2: name: holds U+20AC, which no byte of cp437 stands for"},
+        {"a backslash that starts no escape",
+         {csv(replaced(book_csv_with("name", "a@q"), "a@q", "a\\q"))},
+         with_prefix(),
+         "in.csv: row 2: name: a backslash at character 2 starts no escape (\\\\ is a backslash)"},
+        {"a description that disagrees with its field",
+         {csv(book_csv_with("parity", "odd"))},
+         with_prefix(),
+         "in.csv: row 2: parity: says \"odd\", but parity_letter gives \"none\"; edit parity_letter, which parity "
+         "follows"},
+        {"a field named twice", {csv("name,name\r\n")}, with_prefix(), "in.csv: row 1: name: is given twice"},
+        {"a field of no kind",
+         {csv(book_csv_with("name", "x").replace(0, 8, "colour"))},
+         with_prefix(),
+         "in.csv: row 2: colour: is no field of a book-a export"},
+        {"a quoted field that never ends",
+         {csv("name,number\r\n\"abc,1\r\n")},
+         with_prefix(),
+         "in.csv: is no CSV: record 2: a quoted field does not end"},
+        {"a quote inside a field",
+         {csv("name,number\r\nab\"c,1\r\n")},
+         with_prefix(),
+         "in.csv: is no CSV: record 2: a quote inside a field that is not quoted"},
+        {"text after a closing quote",
+         {csv("name,number\r\n\"ab\"c,1\r\n")},
+         with_prefix(),
+         "in.csv: is no CSV: record 2: text after a closing quote"},
+        {"a row of another width",
+         {csv(header_row + "1,2\r\n")},
+         with_prefix(),
+         "in.csv: row 2: has 2 fields, the header 21"},
+        {"more than 200 entries", {csv(many)}, with_prefix(), "the inputs hold 201 entries; a phone book holds 200"},
+        {"no JSON",
+         {json("{\"entries\": [")},
+         with_prefix(),
+         "in.json: is no JSON: parse error at line 1, column 14: syntax error while parsing value - unexpected "
+         "end of input; expected '[', '{', or a literal"},
+        {"JSON without entries",
+         {json("[1, 2]")},
+         with_prefix(),
+         "in.json: is no export: a JSON object with \"entries\" is expected"},
+        {"a kind without entries",
+         {json("{\"kind\": \"prefix\", \"entries\": []}")},
+         with_prefix(),
+         "in.json: kind: is no kind whose export holds entries (dir20, dir11, book-a, book-b)"},
+        {"a JSON key given twice",
+         {json("{\"entries\": [{\"name\": \"a\", \"name\": \"b\"}]}")},
+         with_prefix(),
+         "in.json: entry 1: name: is given twice"},
+        {"a text where a number goes",
+         {json(dir20_json(R"({"baud": "4"})"))},
+         settings_of(),
+         "in.json: entry 1: baud: is no whole number"},
+        {"a negative number",
+         {json(dir20_json(R"({"carried_word": -1})"))},
+         settings_of(),
+         "in.json: entry 1: carried_word: -1 does not fit its field (0 to 65535)"},
+        {"a missing field",
+         {json(dir20_json(R"j({"date": "(remove)"})j"))},
+         settings_of(),
+         "in.json: entry 1: date: is missing"},
+        {"a NUL inside a directory's text",
+         {json(dir20_json(R"({"name": "a\u0000b"})"))},
+         settings_of(),
+         "in.json: entry 1: name: holds a NUL character, which would end the text there"},
+        {"a header string too long",
+         {json(dir20_json("{}", "[\"" + std::string(26, 'h') + "\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]"))},
+         settings_of(),
+         "in.json: header 1: 26 characters, more than the 25 a header string holds"},
+        {"a JSON line that is no object",
+         {json("[1]\n", ExportFormat::jsonl)},
+         with_prefix(),
+         "in.jsonl: line 1: is no JSON object"},
+        {"no header strings",
+         {csv(book_csv_with("name", "x"))},
+         settings_of(),
+         "no input holds a directory's header strings (a CSV never does, a phone book has none): give them with "
+         "--prefix FILE"},
+        {"a prefix file that is none",
+         {csv(book_csv_with("name", "x"))},
+         [] {
+             ImportSettings settings;
+             settings.prefix_name = "bad.pre";
+             static const std::string text = "one line\r\n";
+             settings.prefix_file = Bytes(reinterpret_cast<const Byte*>(text.data()), text.size());
+             return settings;
+         }(),
+         "bad.pre: is no prefix file: ten header strings of at most 25 characters, each followed by CR LF"},
+        {"a letter the converter does not offer",
+         {json(dir20_json("{}"))},
+         settings_of(PhoneBookLayout::b, 'K'),
+         "conv20b offers no default protocol K (it offers "},
+        {"a field layout B has no place for, with --strict",
+         {csv(book_csv_with("short_text_2", "kept"))},
+         with_prefix(settings_of(PhoneBookLayout::b, 'X', true)),
+         "in.csv: row 2: short_text_2: layout B has no place for it (--strict)"},
+        {"a text a conversion cuts, with --strict",
+         {json(dir20_json(R"({"number": "123456789012345678901"})"))},
+         settings_of(PhoneBookLayout::a, 'X', true),
+         "in.json: entry 1: number: "},
+    };
+}
+
+TEST(Import, EveryValueTheLayoutCannotHoldIsAnErrorAndNothingIsMade) {
+    for (const BadCase& c : bad_cases()) {
+        SCOPED_TRACE(c.title);
+        const Imported imported = import_exports(c.sources, c.settings);
+        const bool listed = std::any_of(imported.errors.begin(), imported.errors.end(), [&](const ImportError& e) {
+            return e.text().substr(0, c.error.size()) == c.error;
+        });
+        EXPECT_TRUE(listed) << c.title << ": errors: " << ::testing::PrintToString([&] {
+            std::vector<std::string> texts;
+            for (const ImportError& e : imported.errors) texts.push_back(e.text());
+            return texts;
+        }());
+        EXPECT_TRUE(imported.phone_book.empty());
+        EXPECT_TRUE(imported.prefix_file.empty());
+    }
+}
+
+// Every error of every row is listed, not the first alone.
+TEST(Import, EveryErrorIsListed) {
+    const Imported imported = import_exports(
+        {csv(book_csv_with("name", std::string(30, 'n'))), csv(book_csv_with("data_bits", "300"))}, with_prefix());
+    std::vector<std::string> texts;
+    for (const ImportError& error : imported.errors) texts.push_back(error.text());
+    ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts[0], "in.csv: row 2: name: 30 characters, more than the 27 its field holds");
+    EXPECT_EQ(texts[1], "in.csv: row 2: data_bits: 300 does not fit its field (0 to 255)");
+}
+
+}  // namespace
+}  // namespace vantel2lumaro::examine
