@@ -240,11 +240,11 @@ TEST(PhoneBookEntry, ReadingBackGivesWhatTheFillStored) {
             const ByteVector e = fill(p, source_bytes, index, letter);
             const BookEntry back = read_book_entry(e, p.layout);
             const bool is_a = p.layout == PhoneBookLayout::a;
-            const auto same_text = [](const StoredText& stored, Text original, std::size_t cap) {
-                const std::size_t length = std::min(original.size(), cap);
+            const auto same_text = [](const StoredText& stored, Text given, std::size_t cap) {
+                const std::size_t length = std::min(given.size(), cap);
                 return stored.length == length && !stored.overlong() &&
-                       std::equal(stored.characters.begin(), stored.characters.end(), original.begin(),
-                                  original.begin() + static_cast<std::ptrdiff_t>(length));
+                       std::equal(stored.characters.begin(), stored.characters.end(), given.begin(),
+                                  given.begin() + static_cast<std::ptrdiff_t>(length));
             };
             ASSERT_TRUE(same_text(back.name, source.name, 27)) << p.name;
             ASSERT_TRUE(same_text(back.number, source.number, 19)) << p.name;
