@@ -237,14 +237,8 @@ void run_convert(const ConvertOptions& options, Session& session) {
     CompanionPlatform& platform = session.platform;
     // The product is the files; what is printed only tells of them.
     sink.set_output(Sink::Output::log);
-    const std::optional<char> letter = examine::letter_named(options.protocol);
-    // The full menu offers every letter that any converter takes.
-    if (!letter || !can_be_default_protocol(MenuList::full, *letter)) {
-        sink.usage_error(
-            fmt::format("--protocol takes one letter of the default-protocol menu, not \"{}\"", options.protocol),
-            "vantel2lumaro convert --help");
-        return;
-    }
+    const std::optional<char> letter = batch_protocol_letter(options.protocol, sink, "convert");
+    if (!letter) return;
     if (options.output_given && options.output.empty()) {
         sink.usage_error("-o: an empty name is no folder; leave -o out to write beside each directory",
                          "vantel2lumaro convert --help");

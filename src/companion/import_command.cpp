@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -98,15 +97,23 @@ void report(const ImportOptions& options, const examine::OutputNames& names, con
 void run_import(const ImportOptions& options, Session& session) {
     Sink& sink = session.sink;
     CompanionPlatform& platform = session.platform;
+    // The product is the files; what is printed only tells of them.
+    sink.set_output(Sink::Output::log);
+    const std::optional<char> letter = batch_protocol_letter(options.protocol, sink, "import");
+    if (!letter) return;
     const std::optional<examine::OutputNames> names =
         examine::output_names(options.output, "", platform.path_separator(), platform.name_encoding());
     if (!names) {
-        sink.error(options.output + ": gives no phone book and prefix file of one base name");
+        if (options.output.empty()) {
+            sink.usage_error("-o: an empty name is no phone book's name", "vantel2lumaro import --help");
+        } else {
+            sink.error(options.output + ": gives no phone book and prefix file of one base name; give another name");
+        }
         return;
     }
     examine::ImportSettings settings;
     settings.layout = layout_named_or_default(options.layout);
-    settings.letter = static_cast<char>(std::toupper(static_cast<unsigned char>(options.protocol.front())));
+    settings.letter = *letter;
     settings.encoding = encoding_named_or_default(options.encoding);
     settings.strict = options.strict;
 

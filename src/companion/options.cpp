@@ -69,6 +69,16 @@ void add_delimiter_option(CLI::App& command, std::string& delimiter) {
     command.add_option("--delimiter", delimiter, "CSV: the field separator: , (default), ; or tab")->check(delimiters);
 }
 
+std::optional<char> batch_protocol_letter(const std::string& protocol, Sink& sink, std::string_view command) {
+    const std::optional<char> letter = examine::letter_named(protocol);
+    if (!letter || !can_be_default_protocol(MenuList::full, *letter)) {
+        sink.usage_error(fmt::format("--protocol takes one letter of the default-protocol menu, not \"{}\"", protocol),
+                         fmt::format("vantel2lumaro {} --help", command));
+        return std::nullopt;
+    }
+    return letter;
+}
+
 // A TAB typed as it is serves as well as "tab".
 char delimiter_named(const std::string& name) {
     return name == "tab" || name == "\t" ? '\t' : name[0];

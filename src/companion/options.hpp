@@ -41,6 +41,11 @@ char delimiter_named(const std::string& name);
 examine::Encoding encoding_named_or_default(const std::string& name);
 PhoneBookLayout layout_named_or_default(const std::string& name);
 
+// The letter --protocol names for a batch of any converters, as the full
+// menu offers it, in either case; nothing, told to `sink` as a usage error
+// of `command`, for any other text.
+std::optional<char> batch_protocol_letter(const std::string& protocol, Sink& sink, std::string_view command);
+
 // The files that the arguments name. Where the program is to expand
 // wildcards (Windows), an argument with `*` or `?` stands for the files it
 // matches, in order; one that matches none stands as itself, unmatched.

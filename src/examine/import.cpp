@@ -399,6 +399,7 @@ Imported import_exports(const std::vector<ImportSource>& sources, const ImportSe
     std::vector<Entry> entries;
     std::optional<std::array<Byte, header_size>> header;
     bool header_tried = false;
+    bool unread_input = false;
     if (!settings.prefix_name.empty()) {
         header = header_of_prefix_file(settings, errors);
         header_tried = true;
@@ -406,7 +407,13 @@ Imported import_exports(const std::vector<ImportSource>& sources, const ImportSe
     std::optional<EntryVersion> first_version;
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const ImportSource& source = sources[i];
+        const std::size_t errors_before = imported.errors.size();
         parsed.push_back(read_export(source, errors));
+        // An input that could not be read at all may have held the header
+        // strings: their absence is then no error of its own.
+        unread_input = unread_input ||
+                       std::any_of(imported.errors.begin() + static_cast<std::ptrdiff_t>(errors_before),
+                                   imported.errors.end(), [](const ImportError& error) { return error.place.empty(); });
         const ReadExport& input = parsed.back();
         const std::optional<FileKind> kind = kind_of_rows(source, input, errors);
         if (!kind) continue;
@@ -446,7 +453,7 @@ Imported import_exports(const std::vector<ImportSource>& sources, const ImportSe
             "", "", "",
             fmt::format("the inputs hold {} entries; a phone book holds {}", entries.size(), phone_book_entry_count));
     }
-    if (!header_tried) {
+    if (!header_tried && !unread_input) {
         errors.add("", "", "",
                    "no input holds a directory's header strings (a CSV never does, a phone book has none): give "
                    "them with --prefix FILE");
