@@ -185,10 +185,10 @@ std::string code_point_name(char32_t c) {
 }
 
 // Reads the escapes of `text` into `out`: each \\ as a backslash, each
-// \xNN as `byte(NN)`, and with `unicode` each \uNNNN as its character in
-// UTF-8; false, with why, at a backslash that starts none.
-template <typename Byte>
-bool read_escapes(std::string_view text, bool unicode, ReadBack& out, Byte byte) {
+// \xNN as `append_byte(NN)`, and with `unicode` each \uNNNN as its character
+// in UTF-8; false, with why, at a backslash that starts none.
+template <typename AppendByte>
+bool read_escapes(std::string_view text, bool unicode, ReadBack& out, AppendByte append_byte) {
     for (std::size_t at = 0; at < text.size(); ++at) {
         if (text[at] != '\\') {
             out.bytes += text[at];
@@ -201,7 +201,7 @@ bool read_escapes(std::string_view text, bool unicode, ReadBack& out, Byte byte)
         }
         if (at + 1 < text.size() && text[at + 1] == 'x') {
             if (const std::optional<unsigned> value = hex_value(text, at + 2, 2)) {
-                byte(out.bytes, *value);
+                append_byte(out.bytes, *value);
                 at += 3;
                 continue;
             }

@@ -10,6 +10,7 @@
 #include <utility>
 #include <variant>
 
+#include "formats/characters.hpp"
 #include "formats/directory.hpp"
 #include "examine/export_reading.hpp"
 #include "examine/preview.hpp"
@@ -30,10 +31,12 @@ std::optional<ExportFormat> export_format_named(std::string_view name) {
 std::optional<ExportFormat> export_format_of_name(std::string_view name) {
     const std::size_t dot = name.find_last_of('.');
     if (dot == std::string_view::npos) return std::nullopt;
-    std::string extension(name.substr(dot + 1));
-    for (char& c : extension) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    if (extension == "ndjson") return ExportFormat::jsonl;
-    return export_format_named(extension);
+    const std::string_view extension = name.substr(dot + 1);
+    if (equal_ignoring_ascii_case(extension, "ndjson")) return ExportFormat::jsonl;
+    for (const std::string_view format : {"csv", "json", "jsonl"}) {
+        if (equal_ignoring_ascii_case(extension, format)) return export_format_named(format);
+    }
+    return std::nullopt;
 }
 
 std::string ImportError::text() const {
