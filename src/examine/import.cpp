@@ -51,40 +51,41 @@ namespace {
 
 // ---- Fields of each kind ------------------------------------------------------
 
-// The fields that tell what another field means (a directory's speed, by
-// its baud code), and those of the place an entry had: what an entry is
-// made of is its stored fields alone. Those that describe another are
-// checked against it; the others are not read.
-struct Derived {
+// What an entry is made of is its stored fields alone. The fields that say
+// where it stood, or what no conversion writes there, are not read; those
+// that tell what another field means (a directory's speed, by its baud
+// code) are checked against it.
+constexpr std::array<std::string_view, 3> unread_fields = {"position", "entry_number", "unexpected"};
+
+struct Described {
     std::string_view key;
-    std::string_view stored_key;  // empty for a field that is not checked
+    std::string_view stored_key;
 };
-constexpr std::array<Derived, 6> directory_derived = {{
-    {"position", ""},
+constexpr std::array<Described, 5> directory_descriptions = {{
     {"speed", "baud"},
     {"parity", "parity_code"},
     {"duplex", "duplex_code"},
     {"calendar_date", "date"},
     {"protocol", "protocol_code"},
 }};
-constexpr std::array<Derived, 7> book_derived = {{
-    {"position", ""},
-    {"parity", "parity_letter"},
-    {"calendar_date", "day_number"},
-    {"protocol", "protocol_letter"},
-    {"duplex", "duplex_letter"},
-    {"unexpected", ""},
-    {"entry_number", ""},
-}};
 
-const Derived* derived_field(FileKind kind, std::string_view key) {
-    const auto find = [&](const auto& table) -> const Derived* {
-        for (const Derived& derived : table) {
-            if (derived.key == key) return &derived;
+bool is_unread(std::string_view key) {
+    return std::find(unread_fields.begin(), unread_fields.end(), key) != unread_fields.end();
+}
+
+// The stored field that `key` describes in an export of `kind`, or nothing
+// for a key that describes none; a phone book's, as its records tell them.
+std::optional<std::string_view> described_field(FileKind kind, std::string_view key) {
+    if (is_directory(kind)) {
+        for (const Described& described : directory_descriptions) {
+            if (described.key == key) return described.stored_key;
         }
-        return nullptr;
-    };
-    return is_directory(kind) ? find(directory_derived) : find(book_derived);
+        return std::nullopt;
+    }
+    for (const BookField& field : book_fields(layout_of(kind))) {
+        if (meaning_of(field.name).key == key) return field.name;
+    }
+    return std::nullopt;
 }
 
 // The kind whose fields the keys are, or come nearest to.
@@ -207,7 +208,8 @@ void check_keys(RowReader& reader, FileKind kind) {
         }
     }
     for (const std::string_view key : own) {
-        if (derived_field(kind, key) == nullptr && reader.cell(key) == nullptr) reader.fail(key, "is missing");
+        const bool optional = is_unread(key) || described_field(kind, key).has_value();
+        if (!optional && reader.cell(key) == nullptr) reader.fail(key, "is missing");
     }
 }
 
@@ -221,7 +223,7 @@ void read_directory_row(RowReader& reader, Entry& entry) {
                 std::copy(text->begin(), text->end(), bytes.begin());
             }
         } else if (const std::optional<std::uint32_t> n = reader.number(field.name, field.size)) {
-            for (std::size_t i = 0; i < field.size; ++i) bytes[i] = static_cast<Byte>(*n >> (8 * i));
+            write_le(bytes, 0, field.size, *n);
         }
     }
 }
@@ -252,7 +254,7 @@ void read_book_row(RowReader& reader, Entry& entry, PhoneBookLayout layout, std:
                 }
             }
         } else if (const std::optional<std::uint32_t> n = reader.number(field.name, field.size)) {
-            for (std::size_t i = 0; i < field.size; ++i) bytes[i] = static_cast<Byte>(*n >> (8 * i));
+            write_le(bytes, 0, field.size, *n);
         }
     }
     const PhoneBookLayout own = layout_of(entry.kind);
@@ -278,8 +280,8 @@ void read_book_row(RowReader& reader, Entry& entry, PhoneBookLayout layout, std:
 // without a word.
 void check_derived(RowReader& reader, FileKind kind, const Record& made) {
     for (const auto& [key, given] : reader.row.fields) {
-        const Derived* derived = derived_field(kind, key);
-        if (derived == nullptr || derived->stored_key.empty()) continue;
+        const std::optional<std::string_view> stored_key = described_field(kind, key);
+        if (!stored_key) continue;
         const Value* value = made.find(key);
         if (value == nullptr) continue;
         const std::string made_text = text_of(*value);
@@ -298,8 +300,7 @@ void check_derived(RowReader& reader, FileKind kind, const Record& made) {
                                          : given.type == Cell::Type::text    ? "\"" + given.text + "\""
                                          : given.type == Cell::Type::integer ? std::to_string(given.integer)
                                                                              : "a value of no use",
-                                         derived->stored_key, is_null ? "null" : "\"" + made_text + "\"",
-                                         derived->stored_key, key));
+                                         *stored_key, is_null ? "null" : "\"" + made_text + "\"", *stored_key, key));
         }
     }
 }

@@ -57,6 +57,18 @@ constexpr void write_le32(MutableBytes bytes, std::size_t offset, std::uint32_t 
     }
 }
 
+// A little-endian number of 1, 2 or 4 bytes: what the fields of the
+// formats hold.
+constexpr void write_le(MutableBytes bytes, std::size_t offset, std::size_t size, std::uint32_t value) {
+    if (size == 4) {
+        write_le32(bytes, offset, value);
+    } else if (size == 2) {
+        write_le16(bytes, offset, static_cast<std::uint16_t>(value));
+    } else {
+        bytes[offset] = static_cast<Byte>(value);
+    }
+}
+
 // The bytes of `source` from `offset` into `buffer`, zero where `source`
 // ends: how every reader here takes a file shorter than its format.
 inline void copy_zero_padded(Bytes source, std::size_t offset, MutableBytes buffer) {

@@ -17,6 +17,14 @@ TEST(LittleEndian, NumbersAreStoredLowByteFirst) {
     EXPECT_EQ(buffer, (std::array<Byte, 8>{0x00, 0x00, 0xC2, 0x01, 0x00, 0x7A, 0x82, 0x00}));
     EXPECT_EQ(read_le16(buffer, 5), 0x827A);
     EXPECT_EQ(read_le16(buffer, 2), 0x01C2);
+
+    // A field of any size, its bytes past the size untouched.
+    std::array<Byte, 8> fields{};
+    fields.fill(0xEE);
+    write_le(fields, 0, 1, 0x1234);
+    write_le(fields, 1, 2, 0xABCD);
+    write_le(fields, 3, 4, 0x01020304);
+    EXPECT_EQ(fields, (std::array<Byte, 8>{0x34, 0xCD, 0xAB, 0x04, 0x03, 0x02, 0x01, 0xEE}));
 }
 
 TEST(LittleEndian, SixtyFourBitsReadLowByteFirst) {
