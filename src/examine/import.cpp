@@ -332,11 +332,11 @@ std::optional<std::array<Byte, header_size>> header_bytes(const std::vector<std:
         errors.add(input, "", "header", fmt::format("holds {} texts, not {}", strings.size(), header_slot_count));
         return std::nullopt;
     }
-    std::array<Byte, header_size> header{};
+    std::array<std::string, header_slot_count> bytes_of_strings;
     bool ok = true;
     for (std::size_t i = 0; i < strings.size(); ++i) {
         const std::string field = fmt::format("header {}", i + 1);
-        const ReadBack bytes = encode_text(strings[i], settings.encoding);
+        ReadBack bytes = encode_text(strings[i], settings.encoding);
         if (!bytes.why.empty()) {
             errors.add(input, "", field, bytes.why);
             ok = false;
@@ -349,10 +349,16 @@ std::optional<std::array<Byte, header_size>> header_bytes(const std::vector<std:
                                    header_slot_width));
             ok = false;
         } else {
-            std::copy(bytes.bytes.begin(), bytes.bytes.end(), header.begin() + static_cast<std::ptrdiff_t>(i * 25));
+            bytes_of_strings[i] = std::move(bytes.bytes);
         }
     }
     if (!ok) return std::nullopt;
+    std::array<Text, header_slot_count> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = Text(reinterpret_cast<const Byte*>(bytes_of_strings[i].data()), bytes_of_strings[i].size());
+    }
+    std::array<Byte, header_size> header{};
+    encode_header(header, texts);
     return header;
 }
 
@@ -363,11 +369,10 @@ std::optional<std::array<Byte, header_size>> header_of_prefix_file(const ImportS
                    "is no prefix file: ten header strings of at most 25 characters, each followed by CR LF");
         return std::nullopt;
     }
+    std::array<Text, header_slot_count> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) texts[i] = reading.lines[i].text;
     std::array<Byte, header_size> header{};
-    for (std::size_t i = 0; i < reading.lines.size(); ++i) {
-        const Text text = reading.lines[i].text;
-        std::copy(text.begin(), text.end(), header.begin() + static_cast<std::ptrdiff_t>(i * header_slot_width));
-    }
+    encode_header(header, texts);
     return header;
 }
 

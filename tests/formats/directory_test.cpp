@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <string>
 
 #include "support/directory_builder.hpp"
@@ -57,6 +58,25 @@ TEST(Header, SlotWithoutNulIsItsFullWidth) {
     EXPECT_EQ(lines[9].size, 27u);
     EXPECT_EQ(lines[9].bytes()[25], '\r');
     EXPECT_EQ(lines[9].bytes()[26], '\n');
+}
+
+// The header's strings written back into their slots read as themselves,
+// a string as wide as its slot without the NUL it has no room for.
+TEST(Header, StringsWrittenBackReadAsThemselves) {
+    const std::array<std::string, header_slot_count> strings = {
+        "ATDT", "", std::string(25, 'w'), "a\r\nb", "x", "", "", "", "", "last"};
+    std::array<Text, header_slot_count> texts;
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        texts[i] = Text(reinterpret_cast<const Byte*>(strings[i].data()), strings[i].size());
+    }
+    std::array<Byte, header_size> header{};
+    encode_header(header, texts);
+    EXPECT_EQ(header[2 * header_slot_width + 24], 'w');
+    EXPECT_EQ(header[3 * header_slot_width], 'a');
+    const HeaderStrings back = decode_header(header);
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(std::string(back[i].begin(), back[i].end()), strings[i]) << "slot " << i;
+    }
 }
 
 TEST(Entry, TwoPointZeroFieldsComeFromTheirOffsets) {
