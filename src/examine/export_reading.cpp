@@ -9,6 +9,7 @@
 #include <set>
 
 #include "examine/records.hpp"
+#include "examine/wording.hpp"
 
 namespace vantel2lumaro::examine {
 
@@ -18,26 +19,35 @@ using Json = nlohmann::ordered_json;
 
 // ---- CSV --------------------------------------------------------------------
 
+// One record of a CSV, and its row as a spreadsheet counts them (from 1).
+struct CsvRecord {
+    std::size_t row;
+    std::vector<std::string> fields;
+};
+
 // RFC 4180, as export writes it: records end in CR LF (or LF), a field in
 // quotes may hold the delimiter, quotes (doubled) and line breaks.
-bool parse_csv_records(std::string_view text, char delimiter, std::vector<std::vector<std::string>>& records,
-                       std::string& why) {
+bool parse_csv_records(std::string_view text, char delimiter, std::vector<CsvRecord>& records, std::string& why) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
+    std::size_t row = 1;
     std::vector<std::string> record;
     std::string field;
     std::size_t at = 0;
+    // A blank line (as spreadsheets leave at the end) holds no record.
     const auto end_record = [&] {
+        const bool blank = record.empty() && field.empty();
         record.push_back(std::move(field));
         field.clear();
-        records.push_back(std::move(record));
+        if (!blank) records.push_back({row, std::move(record)});
         record.clear();
+        ++row;
     };
     while (at < text.size()) {
         if (text[at] == '"') {
             ++at;
             for (;;) {
                 if (at >= text.size()) {
-                    why = fmt::format("record {}: a quoted field does not end", records.size() + 1);
+                    why = fmt::format("row {}: a quoted field does not end", row);
                     return false;
                 }
                 if (text[at] == '"') {
@@ -52,13 +62,13 @@ bool parse_csv_records(std::string_view text, char delimiter, std::vector<std::v
                 field += text[at++];
             }
             if (at < text.size() && text[at] != delimiter && text[at] != '\r' && text[at] != '\n') {
-                why = fmt::format("record {}: text after a closing quote", records.size() + 1);
+                why = fmt::format("row {}: text after a closing quote", row);
                 return false;
             }
         }
         while (at < text.size() && text[at] != delimiter && text[at] != '\r' && text[at] != '\n') {
             if (text[at] == '"') {
-                why = fmt::format("record {}: a quote inside a field that is not quoted", records.size() + 1);
+                why = fmt::format("row {}: a quote inside a field that is not quoted", row);
                 return false;
             }
             field += text[at++];
@@ -72,7 +82,7 @@ bool parse_csv_records(std::string_view text, char delimiter, std::vector<std::v
         }
         if (text[at] == '\r') {
             if (at + 1 >= text.size() || text[at + 1] != '\n') {
-                why = fmt::format("record {}: a CR that is not followed by LF", records.size() + 1);
+                why = fmt::format("row {}: a CR that is not followed by LF", row);
                 return false;
             }
             ++at;
@@ -238,7 +248,7 @@ void parse_json_lines(const ImportSource& source, ReadExport& parsed, Errors& er
 }
 
 void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
-    std::vector<std::vector<std::string>> records;
+    std::vector<CsvRecord> records;
     std::string why;
     if (!parse_csv_records(source.text, source.csv.delimiter, records, why)) {
         errors.add(source.name, "", "", "is no CSV: " + why);
@@ -250,11 +260,13 @@ void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
             errors.add(source.name, "", "", "is empty: a header row naming the fields is expected");
             return;
         }
-        parsed.keys = records.front();
+        parsed.keys = records.front().fields;
         first = 1;
         std::set<std::string> seen;
         for (const std::string& key : parsed.keys) {
-            if (!seen.insert(key).second) errors.add(source.name, "row 1", key, "is given twice");
+            if (!seen.insert(key).second) {
+                errors.add(source.name, fmt::format("row {}", records.front().row), key, "is given twice");
+            }
         }
     } else if (source.kind) {
         for (const std::string_view key : keys_of(*source.kind)) parsed.keys.emplace_back(key);
@@ -263,11 +275,12 @@ void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
         return;
     }
     for (std::size_t i = first; i < records.size(); ++i) {
-        // Rows as a spreadsheet counts them, the header row being row 1.
-        const std::string place = fmt::format("row {}", i + 1);
-        if (records[i].size() != parsed.keys.size()) {
-            errors.add(source.name, place, "",
-                       fmt::format("has {} fields, the header {}", records[i].size(), parsed.keys.size()));
+        CsvRecord& record = records[i];
+        const std::string place = fmt::format("row {}", record.row);
+        if (record.fields.size() != parsed.keys.size()) {
+            errors.add(
+                source.name, place, "",
+                fmt::format("has {}, not {}", count_of(record.fields.size(), "field", "fields"), parsed.keys.size()));
             continue;
         }
         Row row{place, {}};
@@ -275,7 +288,7 @@ void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
             Cell cell;
             cell.type = Cell::Type::text;
             cell.from_csv = true;
-            cell.text = std::move(records[i][k]);
+            cell.text = std::move(record.fields[k]);
             if (source.csv.guard_formulas && cell.text.size() >= 2 && cell.text[0] == '\'' &&
                 std::string_view("=+-@\t\r").find(cell.text[1]) != std::string_view::npos) {
                 cell.text.erase(0, 1);

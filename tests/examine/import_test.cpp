@@ -324,19 +324,16 @@ std::vector<BadCase> bad_cases() {
         {"a quoted field that never ends",
          {csv("name,number\r\n\"abc,1\r\n")},
          with_prefix(),
-         "in.csv: is no CSV: record 2: a quoted field does not end"},
+         "in.csv: is no CSV: row 2: a quoted field does not end"},
         {"a quote inside a field",
          {csv("name,number\r\nab\"c,1\r\n")},
          with_prefix(),
-         "in.csv: is no CSV: record 2: a quote inside a field that is not quoted"},
+         "in.csv: is no CSV: row 2: a quote inside a field that is not quoted"},
         {"text after a closing quote",
          {csv("name,number\r\n\"ab\"c,1\r\n")},
          with_prefix(),
-         "in.csv: is no CSV: record 2: text after a closing quote"},
-        {"a row of another width",
-         {csv(header_row + "1,2\r\n")},
-         with_prefix(),
-         "in.csv: row 2: has 2 fields, the header 21"},
+         "in.csv: is no CSV: row 2: text after a closing quote"},
+        {"a row of another width", {csv(header_row + "1,2\r\n")}, with_prefix(), "in.csv: row 2: has 2 fields, not 21"},
         {"more than 200 entries", {csv(many)}, with_prefix(), "the inputs hold 201 entries; a phone book holds 200"},
         {"no JSON",
          {json("{\"entries\": [")},
@@ -424,6 +421,22 @@ TEST(Import, EveryValueTheLayoutCannotHoldIsAnErrorAndNothingIsMade) {
         EXPECT_TRUE(imported.phone_book.empty());
         EXPECT_TRUE(imported.prefix_file.empty());
     }
+}
+
+// Blank lines, as spreadsheets leave them, hold no entry, and the rows
+// after one are still told by the numbers a spreadsheet shows.
+TEST(Import, BlankLinesHoldNoEntry) {
+    const std::string text = book_csv_with("name", "x");
+    const std::size_t header_end = text.find("\r\n") + 2;
+    const std::string blank_inside = text.substr(0, header_end) + "\r\n" + text.substr(header_end) + "\r\n\r\n";
+    const Imported imported = import_exports({csv(blank_inside)}, with_prefix());
+    ASSERT_EQ(first_error(imported), "(none)");
+    EXPECT_EQ(imported.entries, 2u);
+    EXPECT_TRUE(imported.phone_book == import_exports({csv(text)}, with_prefix()).phone_book);
+
+    const std::string edited = replaced(book_csv_with("data_bits", "300"), "\r\n", "\r\n\r\n");
+    EXPECT_EQ(first_error(import_exports({csv(edited)}, with_prefix())),
+              "in.csv: row 3: data_bits: 300 does not fit its field (0 to 255)");
 }
 
 // Every error of every row is listed, not the first alone.
