@@ -235,8 +235,9 @@ void write_planned(std::vector<Planned>& plan, char letter, unsigned jobs, Compa
 void run_convert(const ConvertOptions& options, Session& session) {
     Sink& sink = session.sink;
     CompanionPlatform& platform = session.platform;
-    // The product is the files; what is printed only tells of them.
-    sink.set_output(Sink::Output::log);
+    // The product is the files; what is printed only tells of them. A dry
+    // run's report is its product.
+    sink.set_output(options.dry_run ? Sink::Output::product : Sink::Output::log);
     const std::optional<char> letter = batch_protocol_letter(options.protocol, sink, "convert");
     if (!letter) return;
     if (options.output_given && options.output.empty()) {

@@ -84,21 +84,30 @@ void report(const ImportOptions& options, const examine::OutputNames& names, con
                                examine::count_of(count, "error", "errors")));
         return;
     }
-    std::string sources;
-    for (const examine::ImportedInput& input : imported.inputs) {
-        sources += (sources.empty() ? "" : ", ") +
-                   fmt::format("{} ({}, {})", input.name, examine::info_of(input.kind).name, input.entries);
+    // "12 entries from v.json (Vantel 2.0 dialing directory)", or for many
+    // inputs "7 entries: 3 from a.json (...) and 4 from b.csv (...)".
+    const auto from = [](const examine::ImportedInput& input) {
+        return fmt::format("from {} ({})", input.name, examine::info_of(input.kind).description);
+    };
+    std::string entries = examine::count_of(imported.entries, "entry", "entries");
+    if (imported.inputs.size() == 1) {
+        entries += " " + from(imported.inputs.front());
+    } else {
+        for (std::size_t i = 0; i < imported.inputs.size(); ++i) {
+            entries += i == 0 ? ": " : i + 1 == imported.inputs.size() ? " and " : ", ";
+            entries += fmt::format("{} {}", imported.inputs[i].entries, from(imported.inputs[i]));
+        }
     }
-    sink.text(fmt::format("{} {} and {}: {} from {}{}\n", options.dry_run ? "would write" : "wrote", names.phone_book,
-                          names.prefix_file, examine::count_of(imported.entries, "entry", "entries"), sources,
-                          options.dry_run ? "; nothing was written" : ""));
+    sink.text(fmt::format("{} {} and {}: {}{}\n", options.dry_run ? "would write" : "wrote", names.phone_book,
+                          names.prefix_file, entries, options.dry_run ? "; nothing was written" : ""));
 }
 
 void run_import(const ImportOptions& options, Session& session) {
     Sink& sink = session.sink;
     CompanionPlatform& platform = session.platform;
-    // The product is the files; what is printed only tells of them.
-    sink.set_output(Sink::Output::log);
+    // The product is the files; what is printed only tells of them. A dry
+    // run's report is its product.
+    sink.set_output(options.dry_run ? Sink::Output::product : Sink::Output::log);
     const std::optional<char> letter = batch_protocol_letter(options.protocol, sink, "import");
     if (!letter) return;
     const std::optional<examine::OutputNames> names =

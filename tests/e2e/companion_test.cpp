@@ -183,6 +183,9 @@ TEST(Companion, StandardOutputClosedFullOrGone) {
         {"export", "--all", "vantel.dir"},
         {"preview", "vantel.dir"},
         {"check", "vantel.dir", "out.fon"},
+        // A dry run's report is what it was asked for.
+        {"convert", "-n", "--layout", "a", "--protocol", "x", "vantel.dir"},
+        {"import", "-n", "--layout", "a", "--protocol", "x", "--prefix", "out.pre", "-o", "new", "vantel.csv"},
         {"--help"},
         {"show", "--help"},
         {"--version"},
@@ -199,6 +202,9 @@ TEST(Companion, StandardOutputClosedFullOrGone) {
     };
     Workspace work;
     work.convert_with(programs_under_test[0], "vantel.dir", "out", 'X');
+    ASSERT_EQ(
+        run_process(companion_path, {"export", "-o", "vantel.csv", "vantel.dir"}, work.path(), runner_options()).status,
+        0);
     for (const Mode& mode : modes) {
         for (const std::vector<std::string>& arguments : commands) {
             SCOPED_TRACE(arguments[0] + " " + std::to_string(static_cast<int>(mode.mode)));
@@ -220,6 +226,14 @@ TEST(Companion, StandardOutputClosedFullOrGone) {
         if (mode.status != 0) {
             EXPECT_NE(converted.err.find("the log of this run is lost"), std::string::npos);
         }
+        fs::remove(work.path() / "books" / "new.fon");
+        fs::remove(work.path() / "books" / "new.pre");
+        const ProcessResult imported = run_process(
+            companion_path,
+            {"import", "--layout", "a", "--protocol", "x", "--prefix", "out.pre", "-o", "books/new", "vantel.csv"},
+            work.path(), options);
+        EXPECT_EQ(imported.status, 0);
+        EXPECT_TRUE(fs::exists(work.path() / "books" / "new.fon"));
     }
 }
 
@@ -354,7 +368,8 @@ TEST(Companion, ImportGivesBackWhatExportTook) {
         companion({"import", "--layout", "b", "--protocol", "k", "-o", out + "a", "v.json"}, work.path(),
                   {{"out/a.fon", file_entry(book)}, {"out/a.pre", file_entry(prefix)}});
     EXPECT_EQ(from_json.status, 0) << from_json.err;
-    EXPECT_EQ(from_json.out, "wrote " + out + "a.fon and " + out + "a.pre: 12 entries from v.json (dir11, 12)\n");
+    EXPECT_EQ(from_json.out,
+              "wrote " + out + "a.fon and " + out + "a.pre: 12 entries from v.json (Vantel 1.1b dialing directory)\n");
     const ProcessResult from_book =
         companion({"import", "--layout", "b", "--protocol", "k", "--spreadsheet", "--delimiter", ";", "--prefix",
                    "ref.pre", "-o", "b", "book.csv"},
