@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,9 +88,10 @@ public:
     // system compares them.
     virtual bool same_name(std::string_view a, std::string_view b) const = 0;
 
-    // The output that `file` is (of create_new, or named by give_name) is
-    // finished: from now on neither an interrupt nor a failure deletes it.
-    virtual void keep(FileHandle file) = 0;
+    // The outputs that `files` are (of create_new, or named by give_name)
+    // are finished, all in one step: from now on neither an interrupt nor a
+    // failure deletes them, and an interrupt meanwhile takes all or none.
+    virtual void keep(std::span<const FileHandle> files) = 0;
 
     // ---- Files written whole in one folder, then named ----
     //

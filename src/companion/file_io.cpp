@@ -74,7 +74,8 @@ Done write_created(CompanionPlatform& platform, const std::string& name, Bytes b
         return Failure{failure};
     }
     // The bytes are on the storage already: a close can lose nothing of them.
-    platform.keep(*handle);
+    const FileHandle written[] = {*handle};
+    platform.keep(written);
     (void)platform.close(*handle);
     return {};
 }
@@ -248,7 +249,10 @@ Done write_output_pair(CompanionPlatform& platform, FolderHandle folder, const e
         failure = names.folder + ": flushing the folder failed" + with_reason(platform);
     }
     if (failure.empty()) {
-        for (Output& output : outputs) platform.keep(*output.handle);
+        // Both at once: an interrupt between the two would take the phone
+        // book and leave the prefix file alone.
+        const std::array<FileHandle, 2> pair = {*outputs[0].handle, *outputs[1].handle};
+        platform.keep(pair);
     } else {
         for (Output& output : outputs) {
             if (output.named) platform.remove_named(*output.handle);

@@ -24,7 +24,7 @@ public:
     companion::OpenedAs opened_as(FileHandle file) override;
     std::optional<std::vector<std::string>> files_matching(const std::string& argument) override;
     bool same_name(std::string_view a, std::string_view b) const override;
-    void keep(FileHandle file) override;
+    void keep(std::span<const FileHandle> files) override;
 
     std::optional<companion::FolderHandle> open_folder(const FileName& name) override;
     void close_folder(companion::FolderHandle folder) override;

@@ -152,10 +152,10 @@ bool SystemCompanionPlatform::write_block(FileHandle file, Bytes bytes) {
     return true;
 }
 
-void SystemCompanionPlatform::keep(FileHandle file) {
+void SystemCompanionPlatform::keep(std::span<const FileHandle> files) {
     const OutputsHeld held;
-    if (CreatedOutput* const output = created_outputs.open_as(file)) {
-        output->active = 0;
+    for (const FileHandle file : files) {
+        if (CreatedOutput* const output = created_outputs.open_as(file)) output->active = 0;
     }
 }
 

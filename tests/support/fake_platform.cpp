@@ -188,8 +188,8 @@ bool FakePlatform::close(FileHandle file) {
     return !record(CallKind::close, handle.name);
 }
 
-void FakePlatform::keep(FileHandle file) {
-    created_.erase(handles_.at(file).name);
+void FakePlatform::keep(std::span<const FileHandle> finished) {
+    for (const FileHandle file : finished) created_.erase(handles_.at(file).name);
 }
 
 namespace {

@@ -130,7 +130,7 @@ public:
     bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
     bool remove_created(const FileName& name) override;
-    void keep(FileHandle file) override;
+    void keep(std::span<const FileHandle> files) override;
     std::optional<std::size_t> terminal_width() const override { return width; }
     StreamWrite write_standard_output(std::string_view bytes) override;
     StreamWrite write_standard_error(std::string_view bytes) override;
