@@ -173,7 +173,7 @@ void run_import(const ImportOptions& options, Session& session) {
     std::string failure;
     const Result<FolderHandle> folder = folders.open(names->folder);
     if (!folder) {
-        failure = names->folder + ": " + folder.why();
+        failure = folder.why();
     } else if (const Done free = outputs_are_free(platform, *folder, *names); !free) {
         failure = free.why();
     }

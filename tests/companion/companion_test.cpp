@@ -357,6 +357,14 @@ std::vector<Case> cases() {
          "vantel2lumaro: taken.csv: is no JSON: parse error at line 1, column 1: syntax error while parsing value - "
          "invalid literal; last read: 'm'\n"
          "vantel2lumaro: new.fon and new.pre are not written: 1 error\n"},
+        {"import into a folder that does not exist",
+         {"import", "--layout", "a", "--protocol", "x", "--format", "json", "-o", "nowhere/new", "taken.csv"},
+         exit_failure,
+         "",
+         "vantel2lumaro: taken.csv: is no JSON: parse error at line 1, column 1: syntax error while parsing value - "
+         "invalid literal; last read: 'm'\n"
+         "vantel2lumaro: nowhere/: the folder cannot be opened: No such file or directory\n"
+         "vantel2lumaro: nowhere/new.fon and nowhere/new.pre are not written: 2 errors\n"},
         {"check with a letter the menu lacks",
          {"check", "--protocol", "q", "in.dir", "book.fon"},
          exit_failure,
