@@ -53,6 +53,10 @@ public:
     // names another file or nothing at all: that is left alone and counts as
     // done. False only when the deletion itself fails.
     virtual bool remove_created(const FileName& name) = 0;
+    // The run has succeeded: every file it created is whole and stays. From
+    // here on nothing deletes them, and an interrupt ends the process with
+    // success, since the run's work is done.
+    virtual void keep_created() = 0;
 };
 
 // Everything of the machine that a converter's run uses, and nothing more:

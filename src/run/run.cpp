@@ -279,7 +279,11 @@ ExitStatus Run::finish(ExitStatus status) {
     }
     close_if_open(phone_book_);
     close_if_open(prefix_file_);
-    if (!keep_outputs) {
+    if (keep_outputs) {
+        // The one point at which the run has succeeded: an interrupt before
+        // it takes both files, one after it neither.
+        platform_.keep_created();
+    } else {
         if (phone_book_created_ && !platform_.remove_created(names_.phone_book)) {
             say(message::unable_to_delete, {names_.phone_book});
         }

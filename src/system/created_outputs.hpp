@@ -59,6 +59,15 @@ public:
     }
     // Every slot, for the interrupt, which reads them as they are.
     std::array<CreatedOutput, slot_count>& slots() { return slots_; }
+    // A converter's run that has succeeded: its outputs leave the slots for
+    // good, and an interrupt from then on ends the process as the run ends
+    // it, with success. The slots are free again afterwards.
+    void keep_all() {
+        for (CreatedOutput& output : slots_) output.active = 0;
+        run_succeeded = 1;
+    }
+
+    volatile std::sig_atomic_t run_succeeded = 0;
 
 private:
     std::array<CreatedOutput, slot_count> slots_;

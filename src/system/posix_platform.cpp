@@ -291,6 +291,16 @@ bool SystemPlatform::remove_created(const FileName& name) {
     return removed;
 }
 
+void SystemPlatform::keep_created() {
+    // Held for good: an interrupt from here on waits for the process to end
+    // with the run's success, and that end discards it.
+    sigset_t held;
+    ::sigemptyset(&held);
+    for (const int signal : interrupting_signals) ::sigaddset(&held, signal);
+    ::sigprocmask(SIG_BLOCK, &held, nullptr);
+    created_outputs.keep_all();
+}
+
 void delete_created_outputs() {
     for (const CreatedOutput& output : created_outputs.slots()) {
         if (output.active != 0) {

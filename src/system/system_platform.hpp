@@ -92,6 +92,7 @@ public:
     bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
     bool remove_created(const FileName& name) override;
+    void keep_created() override;
 
     char path_separator() const override;
     NameEncoding name_encoding() const override;

@@ -79,7 +79,9 @@ void close_and_delete_created_outputs() {
 // Ctrl-C, Ctrl-Break and the closing of the console window: the outputs go,
 // nothing more is printed, and the process ends as these events end a
 // program (STATUS_CONTROL_C_EXIT). It ends at once, without the C runtime's
-// clean-up, which could wait on a lock that the run's thread holds.
+// clean-up, which could wait on a lock that the run's thread holds. Once the
+// run has succeeded (at "Press Enter to close this window.", say) there is
+// nothing to take back: the files stay, and the process ends with success.
 BOOL WINAPI end_by_interrupt(DWORD event) {
     if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
         return FALSE;
@@ -87,7 +89,8 @@ BOOL WINAPI end_by_interrupt(DWORD event) {
     interrupt_started = true;
     ::EnterCriticalSection(&outputs_lock);  // kept: the run makes no file call again
     close_and_delete_created_outputs();
-    ::TerminateProcess(::GetCurrentProcess(), static_cast<UINT>(STATUS_CONTROL_C_EXIT));
+    const UINT status = created_outputs.run_succeeded != 0 ? 0 : static_cast<UINT>(STATUS_CONTROL_C_EXIT);
+    ::TerminateProcess(::GetCurrentProcess(), status);
     return TRUE;
 }
 
@@ -300,6 +303,11 @@ bool SystemPlatform::remove_created(const FileName& name) {
     return removed;
 }
 
+void SystemPlatform::keep_created() {
+    const OutputsLocked locked;
+    created_outputs.keep_all();
+}
+
 void delete_created_outputs() {
     const OutputsLocked locked;
     close_and_delete_created_outputs();
@@ -353,12 +361,20 @@ bool runs_under_wine() {
 
 }  // namespace
 
+// A test build of a converter asks before closing wherever it runs, so
+// that a test can act at the prompt.
+#ifdef VANTEL2LUMARO_ALWAYS_ASK_BEFORE_CLOSING
+constexpr bool always_ask_before_closing = true;
+#else
+constexpr bool always_ask_before_closing = false;
+#endif
+
 void before_program_ends() {
     // This process alone on its console, and that console its input: the
     // console was made for it, and goes with it.
     DWORD processes[2];
-    if (::GetConsoleProcessList(processes, 2) != 1 || !is_console(standard_input) || !is_console(1) ||
-        runs_under_wine()) {
+    if (!always_ask_before_closing && (::GetConsoleProcessList(processes, 2) != 1 || !is_console(standard_input) ||
+                                       !is_console(1) || runs_under_wine())) {
         return;
     }
     constexpr std::string_view ask = "\r\nPress Enter to close this window.";

@@ -11,6 +11,9 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
+#include <regex>
+#include <sstream>
 #include <thread>
 
 #include "e2e/e2e_support.hpp"
@@ -131,6 +134,127 @@ TEST(Interrupts, NothingIsLeftAndTheSignalEndsTheProcess) {
     }
 }
 
+// One system call of a traced run: its name and which call of that name it
+// is (strace's "when=").
+struct TracedCall {
+    std::string name;
+    int occurrence;
+    std::string line;
+};
+
+std::vector<TracedCall> traced_calls(const std::string& trace) {
+    std::vector<TracedCall> calls;
+    std::map<std::string, int> seen;
+    std::istringstream lines(trace);
+    const std::regex call(R"(^(?:\d+ +)?([a-z0-9_]+)\()");
+    std::smatch m;
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_search(line, m, call)) calls.push_back({m[1], ++seen[m[1]], line});
+    }
+    return calls;
+}
+
+// The converter's run under strace, with `injections` ("-e inject=...").
+ProcessResult traced_run(const ProgramUnderTest& p, const TempDir& dir, const std::string& trace_to,
+                         const std::vector<std::string>& injections) {
+    std::vector<std::string> arguments = {"-f", "-qq", "-o", trace_to};
+    for (const std::string& injection : injections) {
+        arguments.push_back("-e");
+        arguments.push_back(injection);
+    }
+    arguments.push_back(p.path);
+    arguments.push_back("in.dir");
+    arguments.push_back("out");
+    RunOptions options = runner_options();
+    options.input = "x\n";
+    return run_process(STRACE_PATH, arguments, dir.path(), options);
+}
+
+// SIGINT at every system call of a run (strace delivers it as the call
+// returns), an input cut short so that the warning is still to be written
+// after the phone book is closed. Until the book has reached the storage and
+// been closed, the signal ends the process and nothing of the run is left;
+// from there on the run has succeeded: both files stay whole and the status
+// is 0, whatever the signal.
+TEST(Interrupts, ASignalAtEverySystemCallOfARun) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    SKIP_IF_EMULATED("a system-call trace");
+    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
+    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
+    const ProgramUnderTest& p = programs_under_test.front();
+    const ByteVector full = varied_directory(p.source_version(), 17);
+    const ByteVector directory(full.begin(), full.begin() + 250 + 3 * static_cast<std::ptrdiff_t>(p.entry_size));
+
+    TempDir whole_dir;
+    write_file(whole_dir.path() / "in.dir", to_string(directory));
+    const std::string trace = (whole_dir.path() / "trace").string();
+    const ProcessResult whole = traced_run(p, whole_dir, trace, {});
+    ASSERT_EQ(whole.status, 0) << whole.err;
+    ASSERT_NE(whole.out.find("Warning: in.dir ends after"), std::string::npos);
+    const std::vector<TracedCall> calls = traced_calls(read_file(trace));
+    fs::remove(whole_dir.path() / "trace");
+    const Snapshot succeeded = snapshot(whole_dir.path());
+
+    // The book's descriptor, and the call after its last close: from that
+    // call on the run has succeeded.
+    std::size_t success_from = calls.size();
+    const std::regex book_opened(R"re(openat\(AT_FDCWD, "out\.fon", .*\) = (\d+))re");
+    std::string book_fd;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        std::smatch m;
+        if (std::regex_search(calls[i].line, m, book_opened)) book_fd = m[1];
+        if (!book_fd.empty() && calls[i].name == "close" &&
+            calls[i].line.find("close(" + book_fd + ")") != std::string::npos) {
+            success_from = i + 1;
+        }
+    }
+    ASSERT_LT(success_from, calls.size()) << "the trace shows no close of the phone book";
+    ASSERT_NE(calls.back().name.find("exit"), std::string::npos);
+
+    std::size_t after_success = 0;
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        const TracedCall& call = calls[i];
+        if (call.name == "execve") continue;  // the program is not there yet
+        SCOPED_TRACE("SIGINT at " + call.line.substr(0, 90));
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(directory));
+        const Snapshot before = snapshot(dir.path());
+        const std::string at = call.name + ":signal=INT:when=" + std::to_string(call.occurrence);
+        const ProcessResult r = traced_run(p, dir, "/dev/null", {"trace=" + call.name, "inject=" + at});
+        EXPECT_EQ(r.out, whole.out.substr(0, r.out.size())) << "only what the run itself prints";
+        if (i >= success_from) {
+            ++after_success;
+            EXPECT_EQ(r.status, 0);
+            EXPECT_EQ(r.out, whole.out);
+            EXPECT_TRUE(snapshot(dir.path()) == succeeded) << "both files whole";
+        } else {
+            EXPECT_EQ(r.status, -SIGINT);
+            EXPECT_TRUE(snapshot(dir.path()) == before) << "nothing of the run is left";
+        }
+    }
+    EXPECT_GE(after_success, 2u) << "the held signal and the warning's write";
+}
+
+// A second signal while the handler of the first deletes the outputs waits
+// for it: the run ends by the first.
+TEST(Interrupts, ASecondSignalDuringTheCleanUpWaits) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    SKIP_IF_EMULATED("a system-call trace");
+    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
+    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
+    const ProgramUnderTest& p = programs_under_test.front();
+    TempDir dir;
+    write_file(dir.path() / "in.dir", to_string(varied_directory(p.source_version(), 4)));
+    const Snapshot before = snapshot(dir.path());
+    // SIGINT as the menu's answer is read; SIGTERM at each deletion the
+    // handler makes (a run that converts deletes nothing else).
+    const ProcessResult r = traced_run(
+        p, dir, "/dev/null",
+        {"trace=read,unlinkat,unlink", "inject=read:signal=INT:when=2", "inject=unlinkat,unlink:signal=TERM"});
+    EXPECT_EQ(r.status, -SIGINT);
+    EXPECT_EQ(snapshot(dir.path()), before);
+}
+
 // A signal that was ignored when the program started (nohup) stays ignored.
 TEST(Interrupts, ASignalIgnoredAtStartStaysIgnored) {
     SKIP_UNLESS_POSIX_PROGRAMS();
@@ -246,6 +370,30 @@ TEST(Interrupts, ConsoleCtrlCUnderWine) {
         const Snapshot left = snapshot(dir.path());
         EXPECT_EQ(left.size(), 1u);
     }
+}
+
+// Ctrl-C (or the closing of the window, the same event) at "Press Enter to
+// close this window.", after a run that has succeeded: there is nothing to
+// take back, so both files stay and the program ends with success. A test
+// build of conv20a asks there even under Wine.
+TEST(Interrupts, CtrlCAtTheClosingPromptKeepsTheFinishedFilesUnderWine) {
+    const std::string helper = WINDOWS_HELPER_PATH;
+    if (!windows_programs || helper.empty()) GTEST_SKIP() << "for the Windows programs under a runner";
+    const ProgramUnderTest& p = programs_under_test.front();
+    const fs::path program = fs::path(helper).parent_path() / "conv20a_closing_prompt.exe";
+    ASSERT_TRUE(fs::exists(program)) << program;
+    const ByteVector directory = varied_directory(p.source_version(), 6);
+    TempDir dir;
+    write_file(dir.path() / "in.dir", to_string(directory));
+    RunOptions options;
+    options.runner = program_runner;
+    std::string windows_path = "Z:" + program.string();
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    const ProcessResult r = run_process(helper, {"ctrl-c-at-close", windows_path}, dir.path(), options);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "exit=0 fon=1 pre=1\r\n");
+    EXPECT_TRUE(read_file(dir.path() / "out.fon") == to_string(expected_phone_book(directory, p.variant, 'X')));
+    EXPECT_TRUE(read_file(dir.path() / "out.pre") == to_string(expected_prefix_file(directory)));
 }
 
 }  // namespace

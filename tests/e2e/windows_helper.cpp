@@ -6,6 +6,11 @@
 //       held open so that it waits at the menu, sends Ctrl-C to that console
 //       and reports how the converter ended and which outputs remain:
 //       "exit=<code in hex> fon=<0|1> pre=<0|1>".
+//   ctrl-c-at-close PROGRAM
+//       the same, but answers the menu with X and sends Ctrl-C once the
+//       phone book is whole and the program waits at its closing prompt
+//       ("Press Enter to close this window."), which PROGRAM must show
+//       wherever it runs (a test build).
 //   end-task MILLISECONDS PROGRAM [ARGUMENT...]
 //       starts the program, and after that long ends it as Task Manager's End
 //       task and `taskkill /F` do (TerminateProcess): "ended" or "finished".
@@ -14,6 +19,7 @@
 //       its application manifest.
 #include <windows.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <optional>
@@ -103,7 +109,16 @@ bool new_console() {
     return true;
 }
 
-int ctrl_c(const std::vector<std::wstring>& arguments) {
+std::uintmax_t size_of(const char* name) {
+    WIN32_FILE_ATTRIBUTE_DATA data{};
+    if (!::GetFileAttributesExA(name, GetFileExInfoStandard, &data)) return 0;
+    return (static_cast<std::uintmax_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// Either layout's whole phone book: 200 entries of 118 or 119 bytes.
+constexpr std::uintmax_t smallest_whole_book = 200 * 118;
+
+int ctrl_c(const std::vector<std::wstring>& arguments, bool at_close) {
     if (!new_console()) {
         std::printf("no console\n");
         return 3;
@@ -117,6 +132,11 @@ int ctrl_c(const std::vector<std::wstring>& arguments) {
     }
     // The phone book is the last file created before the menu.
     for (int i = 0; i < 2000 && !exists("out.fon"); ++i) ::Sleep(5);
+    if (at_close) {
+        DWORD written = 0;
+        ::WriteFile(input.write, "x\n", 2, &written, nullptr);
+        for (int i = 0; i < 2000 && size_of("out.fon") < smallest_whole_book; ++i) ::Sleep(5);
+    }
     ::Sleep(300);
     if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
         std::printf("no event\n");
@@ -195,9 +215,10 @@ int main() {
     const std::vector<std::wstring> arguments(wide, wide + count);
     ::LocalFree(wide);
     const std::wstring job = arguments.size() > 1 ? arguments[1] : L"";
-    if (job == L"ctrl-c" && arguments.size() == 3) return ctrl_c(arguments);
+    if (job == L"ctrl-c" && arguments.size() == 3) return ctrl_c(arguments, false);
+    if (job == L"ctrl-c-at-close" && arguments.size() == 3) return ctrl_c(arguments, true);
     if (job == L"end-task" && arguments.size() >= 4) return end_task(arguments);
     if (job == L"resources" && arguments.size() == 3) return resources(arguments);
-    std::fprintf(stderr, "usage: windows_helper ctrl-c|end-task|resources ...\n");
+    std::fprintf(stderr, "usage: windows_helper ctrl-c|ctrl-c-at-close|end-task|resources ...\n");
     return 2;
 }

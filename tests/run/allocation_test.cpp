@@ -72,6 +72,7 @@ public:
     bool close(FileHandle) override { return true; }
     bool sync(FileHandle) override { return true; }
     bool remove_created(const FileName&) override { return true; }
+    void keep_created() override {}
     char path_separator() const override { return '/'; }
     NameEncoding name_encoding() const override { return NameEncoding::utf8; }
 

@@ -147,6 +147,8 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
             left[call.name] = file({});
             return {dry.status, all + "unable to delete " + call.name + ".\n", left};
         }
+        case CallKind::keep:
+            return {dry.status, all, complete};  // it cannot fail
         case CallKind::standard_output:
         case CallKind::standard_error:
         case CallKind::create_unnamed:

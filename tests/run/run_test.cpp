@@ -163,6 +163,8 @@ TEST(Run, ReadsOneHeaderAndTwoHundredEntriesInOrder) {
     expected.push_back({CallKind::close, "in.dir"});
     expected.push_back({CallKind::sync, "out.fon"});
     expected.push_back({CallKind::close, "out.fon"});
+    // Kept only once both are whole on the storage, and nothing after.
+    expected.push_back({CallKind::keep, ""});
     EXPECT_EQ(io, expected);
 }
 

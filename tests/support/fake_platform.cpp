@@ -365,4 +365,9 @@ bool FakePlatform::remove_created(const FileName& file_name) {
     return true;
 }
 
+void FakePlatform::keep_created() {
+    record(CallKind::keep);
+    created_.clear();
+}
+
 }  // namespace vantel2lumaro::test

@@ -38,6 +38,7 @@ enum class CallKind {
     entry_in,
     sync_folder,
     remove_named,
+    keep,
 };
 
 // Thrown by the call at which a test delivers an interrupt, after the fake
@@ -130,6 +131,8 @@ public:
     bool sync(FileHandle file) override;
     bool close(FileHandle file) override;
     bool remove_created(const FileName& name) override;
+    // An interrupt at this call still takes the outputs; after it, none does.
+    void keep_created() override;
     void keep(std::span<const FileHandle> files) override;
     std::optional<std::size_t> terminal_width() const override { return width; }
     StreamWrite write_standard_output(std::string_view bytes) override;
