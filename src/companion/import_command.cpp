@@ -71,6 +71,7 @@ void report(const ImportOptions& options, const examine::OutputNames& names, con
                            {"entries", imported.entries},
                            {"inputs", inputs},
                            {"errors", json_of_errors(imported.errors)},
+                           {"error_count", imported.error_count},
                            {"reason", failure.empty() ? Json(nullptr) : Json(failure)}};
         sink.data(json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
         if (!imported.errors.empty() || !failure.empty()) sink.raise_status(exit_failure);
@@ -79,7 +80,7 @@ void report(const ImportOptions& options, const examine::OutputNames& names, con
     for (const examine::ImportError& error : imported.errors) sink.error(error.text());
     if (!failure.empty()) sink.error(failure);
     if (!imported.errors.empty() || !failure.empty()) {
-        const std::size_t count = imported.errors.size() + (failure.empty() ? 0 : 1);
+        const std::size_t count = imported.error_count + (failure.empty() ? 0 : 1);
         sink.error(fmt::format("{} and {} are not written: {}", names.phone_book, names.prefix_file,
                                examine::count_of(count, "error", "errors")));
         return;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <set>
 
@@ -27,22 +28,29 @@ struct CsvRecord {
 
 // RFC 4180, as export writes it: records end in CR LF (or LF), a field in
 // quotes may hold the delimiter, quotes (doubled) and line breaks.
-bool parse_csv_records(std::string_view text, char delimiter, std::vector<CsvRecord>& records, std::string& why) {
+// Each record goes to `take` as it ends, which returns false to read no
+// further.
+bool read_csv_records(std::string_view text, char delimiter, const std::function<bool(CsvRecord&)>& take,
+                      std::string& why) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::size_t row = 1;
     std::vector<std::string> record;
     std::string field;
     std::size_t at = 0;
     // A blank line (as spreadsheets leave at the end) holds no record.
+    bool taking = true;
     const auto end_record = [&] {
         const bool blank = record.empty() && field.empty();
         record.push_back(std::move(field));
         field.clear();
-        if (!blank) records.push_back({row, std::move(record)});
+        if (!blank) {
+            CsvRecord ended{row, std::move(record)};
+            taking = take(ended);
+        }
         record.clear();
         ++row;
     };
-    while (at < text.size()) {
+    while (taking && at < text.size()) {
         if (text[at] == '"') {
             ++at;
             for (;;) {
@@ -90,8 +98,52 @@ bool parse_csv_records(std::string_view text, char delimiter, std::vector<CsvRec
         ++at;  // the LF
         end_record();
     }
-    if (!field.empty() || !record.empty()) end_record();
+    if (taking && (!field.empty() || !record.empty())) end_record();
     return true;
+}
+
+// Keeps a row while the input has given fewer than rows_kept_per_input, and
+// counts the others.
+void keep_row(ReadExport& parsed, Row&& row) {
+    if (parsed.rows.size() < rows_kept_per_input) {
+        parsed.rows.push_back(std::move(row));
+    } else {
+        ++parsed.rows_not_kept;
+    }
+}
+
+// Where `text` nests arrays and objects deeper than json_depth_limit: "at
+// line 1, column 17", or nothing. A scan without recursion, so that no file
+// can drive the parser's.
+std::optional<std::string> too_deep(std::string_view text) {
+    std::size_t depth = 0;
+    std::size_t line = 1;
+    std::size_t line_start = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > json_depth_limit) {
+                return fmt::format("is nested deeper than {} levels, at line {}, column {}", json_depth_limit, line,
+                                   i - line_start + 1);
+            }
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+        if (c == '\n') {
+            ++line;
+            line_start = i + 1;
+        }
+    }
+    return std::nullopt;
 }
 
 Cell cell_of_json(const Json& value) {
@@ -183,6 +235,10 @@ std::optional<std::vector<std::string>> header_of_json(const Json& header) {
 }
 
 void parse_json_document(const ImportSource& source, ReadExport& parsed, Errors& errors) {
+    if (const std::optional<std::string> deep = too_deep(source.text)) {
+        errors.add(source.name, "", "", *deep);
+        return;
+    }
     std::vector<std::pair<std::size_t, std::string>> twice;
     const Json document = parse_json(source.text, 2, twice);
     if (document.is_discarded()) {
@@ -213,7 +269,7 @@ void parse_json_document(const ImportSource& source, ReadExport& parsed, Errors&
             errors.add(source.name, place, "", "is no JSON object");
             continue;
         }
-        parsed.rows.push_back(row_of_json(place, entry));
+        keep_row(parsed, row_of_json(place, entry));
     }
     for (const auto& [object, key] : twice) {
         errors.add(source.name, fmt::format("entry {}", object), key, "is given twice");
@@ -222,6 +278,7 @@ void parse_json_document(const ImportSource& source, ReadExport& parsed, Errors&
 
 void parse_json_lines(const ImportSource& source, ReadExport& parsed, Errors& errors) {
     std::size_t line_number = 0;
+    NoExportWatch form(source.name, errors);
     for (std::size_t at = 0; at < source.text.size();) {
         std::size_t end = source.text.find('\n', at);
         if (end == std::string_view::npos) end = source.text.size();
@@ -231,59 +288,60 @@ void parse_json_lines(const ImportSource& source, ReadExport& parsed, Errors& er
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         if (line.find_first_not_of(" \t") == std::string_view::npos) continue;
         const std::string place = fmt::format("line {}", line_number);
+        if (const std::optional<std::string> deep = too_deep(line)) {
+            errors.add(source.name, place, "", *deep);
+            if (!form.bad()) return;
+            continue;
+        }
         std::vector<std::pair<std::size_t, std::string>> twice;
         const Json value = parse_json(line, 0, twice);
         if (value.is_discarded() || !value.is_object()) {
             errors.add(source.name, place, "", value.is_discarded() ? json_error(line) : "is no JSON object");
+            if (!form.bad()) return;
             continue;
         }
+        form.good();
         for (const auto& [object, key] : twice) errors.add(source.name, place, key, "is given twice");
         if (value.size() == 1 && value.contains("header") && parsed.rows.empty() && !parsed.header) {
             parsed.header = header_of_json(value["header"]);
             if (!parsed.header) errors.add(source.name, place, "header", "is no list of texts");
             continue;
         }
-        parsed.rows.push_back(row_of_json(place, value));
+        keep_row(parsed, row_of_json(place, value));
     }
 }
 
 void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
-    std::vector<CsvRecord> records;
-    std::string why;
-    if (!parse_csv_records(source.text, source.csv.delimiter, records, why)) {
-        errors.add(source.name, "", "", "is no CSV: " + why);
-        return;
-    }
-    std::size_t first = 0;
-    if (source.csv.header_row) {
-        if (records.empty()) {
-            errors.add(source.name, "", "", "is empty: a header row naming the fields is expected");
+    bool header_read = !source.csv.header_row;
+    if (header_read) {
+        if (!source.kind) {
+            errors.add(source.name, "", "", "a CSV without a header row needs --as to name its fields");
             return;
         }
-        parsed.keys = records.front().fields;
-        first = 1;
-        std::set<std::string> seen;
-        for (const std::string& key : parsed.keys) {
-            if (!seen.insert(key).second) {
-                errors.add(source.name, fmt::format("row {}", records.front().row), key, "is given twice");
-            }
-        }
-    } else if (source.kind) {
         for (const std::string_view key : keys_of(*source.kind)) parsed.keys.emplace_back(key);
-    } else {
-        errors.add(source.name, "", "", "a CSV without a header row needs --as to name its fields");
-        return;
     }
-    for (std::size_t i = first; i < records.size(); ++i) {
-        CsvRecord& record = records[i];
-        const std::string place = fmt::format("row {}", record.row);
+    NoExportWatch form(source.name, errors);
+    const auto take = [&](CsvRecord& record) {
+        if (!header_read) {
+            header_read = true;
+            parsed.keys = std::move(record.fields);
+            std::set<std::string> seen;
+            for (const std::string& key : parsed.keys) {
+                if (!seen.insert(key).second) {
+                    errors.add(source.name, fmt::format("row {}", record.row), key, "is given twice");
+                }
+            }
+            return true;
+        }
+        std::string place = fmt::format("row {}", record.row);
         if (record.fields.size() != parsed.keys.size()) {
             errors.add(
                 source.name, place, "",
                 fmt::format("has {}, not {}", count_of(record.fields.size(), "field", "fields"), parsed.keys.size()));
-            continue;
+            return form.bad();
         }
-        Row row{place, {}};
+        form.good();
+        Row row{std::move(place), {}};
         for (std::size_t k = 0; k < parsed.keys.size(); ++k) {
             Cell cell;
             cell.type = Cell::Type::text;
@@ -295,11 +353,57 @@ void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
             }
             row.fields.emplace_back(parsed.keys[k], std::move(cell));
         }
-        parsed.rows.push_back(std::move(row));
+        keep_row(parsed, std::move(row));
+        return true;
+    };
+    std::string why;
+    if (!read_csv_records(source.text, source.csv.delimiter, take, why)) {
+        errors.add(source.name, "", "", "is no CSV: " + why);
+        parsed.rows.clear();
+        parsed.rows_not_kept = 0;
+        return;
     }
+    if (!header_read) errors.add(source.name, "", "", "is empty: a header row naming the fields is expected");
 }
 
 }  // namespace
+
+void Errors::add(const std::string& input, const std::string& place, std::string_view field, std::string rule) {
+    ++count_;
+    auto of_input =
+        std::find_if(by_input_.begin(), by_input_.end(),
+                     [&](const std::pair<std::string, std::size_t>& counted) { return counted.first == input; });
+    if (of_input == by_input_.end()) of_input = by_input_.insert(by_input_.end(), {input, 0});
+    if (of_input->second++ < listed_per_input) list_.push_back({input, place, std::string(field), std::move(rule)});
+}
+
+bool NoExportWatch::bad() {
+    if (any_good_ || ++bad_ < rows_that_tell_no_export) return true;
+    errors_.add_listed(input_, fmt::format("is no export: none of its first {} rows is an entry's; the rest is not read",
+                                           rows_that_tell_no_export));
+    return false;
+}
+
+void Errors::add_listed(const std::string& input, std::string rule) {
+    add(input, "", "", rule);
+    if (count_of(input) > listed_per_input) list_.push_back({input, "", "", std::move(rule)});
+}
+
+std::size_t Errors::count_of(const std::string& input) const {
+    for (const auto& [name, count] : by_input_) {
+        if (name == input) return count;
+    }
+    return 0;
+}
+
+void Errors::list_the_rest() {
+    for (const auto& [input, count] : by_input_) {
+        if (count <= listed_per_input) continue;
+        list_.push_back({input, "", "",
+                         fmt::format("{} more {} not listed", count - listed_per_input,
+                                     count - listed_per_input == 1 ? "error is" : "errors are")});
+    }
+}
 
 const std::vector<std::string_view>& keys_of(FileKind kind) {
     static const std::array<std::vector<std::string_view>, 4> keys = [] {

@@ -36,19 +36,64 @@ struct ReadExport {
     std::optional<FileKind> kind;   // as the input says it ("kind" of a JSON document)
     std::vector<std::string> keys;  // of the CSV's header row
     std::optional<std::vector<std::string>> header;
+    // The first rows_kept_per_input rows; the rest only counted, since no
+    // book holds them.
     std::vector<Row> rows;
+    std::size_t rows_not_kept = 0;
 };
 
-// The errors of an import, as each step finds them.
+// The errors of an import, as each step finds them: the first ones of each
+// input are listed, the rest only counted, so that what an import holds
+// and prints stays small whatever its inputs hold.
 class Errors {
 public:
+    static constexpr std::size_t listed_per_input = 20;
+
     explicit Errors(std::vector<ImportError>& list) : list_(list) {}
-    void add(const std::string& input, const std::string& place, std::string_view field, std::string rule) {
-        list_.push_back({input, place, std::string(field), std::move(rule)});
-    }
+    void add(const std::string& input, const std::string& place, std::string_view field, std::string rule);
+    // An error listed whatever came before: why an input was read no further.
+    void add_listed(const std::string& input, std::string rule);
+    // Every error so far, listed or not.
+    std::size_t count() const { return count_; }
+    std::size_t count_of(const std::string& input) const;
+    // Lists, for each input with more errors than are listed, how many more
+    // it has.
+    void list_the_rest();
 
 private:
     std::vector<ImportError>& list_;
+    std::vector<std::pair<std::string, std::size_t>> by_input_;  // in the order first met
+    std::size_t count_ = 0;
+};
+
+// The deepest nesting of arrays and objects a JSON input may hold: an
+// export's is 3. Past it the input is refused before it is parsed.
+inline constexpr std::size_t json_depth_limit = 16;
+
+// Rows an input's reading keeps: one more than a phone book holds tells
+// that it holds too many.
+inline constexpr std::size_t rows_kept_per_input = 201;
+
+// An input none of whose first rows is an entry (a CSV row of another
+// width, a line that is no JSON object, a row whose fields are none of an
+// entry's) is no export: after these many, the rest of it is not read.
+inline constexpr std::size_t rows_that_tell_no_export = 10;
+
+// Watches an input's rows in order until one is good: bad() is false once
+// the first rows_that_tell_no_export are all bad, and the input is then told
+// to be no export.
+class NoExportWatch {
+public:
+    NoExportWatch(const std::string& input, Errors& errors) : input_(input), errors_(errors) {}
+    void good() { any_good_ = true; }
+    // False once the input is to be read no further.
+    bool bad();
+
+private:
+    const std::string& input_;
+    Errors& errors_;
+    std::size_t bad_ = 0;
+    bool any_good_ = false;
 };
 
 // The kinds whose exports hold entries, and the keys of each, in the order

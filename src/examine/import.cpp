@@ -399,9 +399,10 @@ std::optional<FileKind> kind_of_rows(const ImportSource& source, const ReadExpor
 
 }  // namespace
 
-Imported import_exports(const std::vector<ImportSource>& sources, const ImportSettings& settings) {
-    Imported imported;
-    Errors errors(imported.errors);
+namespace {
+
+void import_into(Imported& imported, const std::vector<ImportSource>& sources, const ImportSettings& settings,
+                 Errors& errors) {
     const PhoneBookLayout layout = settings.layout;
     std::vector<ReadExport> parsed;
     parsed.reserve(sources.size());
@@ -432,10 +433,13 @@ Imported import_exports(const std::vector<ImportSource>& sources, const ImportSe
         }
         if (is_directory(*kind) && !first_version) first_version = version_of(*kind);
         imported.inputs.push_back({source.name, *kind, input.rows.size()});
+        NoExportWatch rows_read(source.name, errors);
         for (const Row& row : input.rows) {
             Entry entry{*kind, i, &row};
             RowReader reader{source, settings, row, errors};
             check_keys(reader, *kind);
+            // A row whose fields are an entry's counts as one, whatever its values.
+            const bool fields_of_an_entry = reader.ok;
             const std::size_t place = entries.size();
             if (is_directory(*kind)) {
                 read_directory_row(reader, entry);
@@ -455,12 +459,19 @@ Imported import_exports(const std::vector<ImportSource>& sources, const ImportSe
                 }
             }
             entries.push_back(entry);
+            if (fields_of_an_entry) {
+                rows_read.good();
+            } else if (!rows_read.bad()) {
+                break;
+            }
         }
     }
-    if (entries.size() > phone_book_entry_count) {
+    std::size_t entries_given = entries.size();
+    for (const ReadExport& input : parsed) entries_given += input.rows_not_kept;
+    if (entries_given > phone_book_entry_count) {
         errors.add(
             "", "", "",
-            fmt::format("the inputs hold {} entries; a phone book holds {}", entries.size(), phone_book_entry_count));
+            fmt::format("the inputs hold {} entries; a phone book holds {}", entries_given, phone_book_entry_count));
     }
     if (!header_tried && !unread_input) {
         errors.add("", "", "",
@@ -489,7 +500,7 @@ Imported import_exports(const std::vector<ImportSource>& sources, const ImportSe
                                    settings.letter, offered_letters(converter.variant)));
         }
     }
-    if (!imported.errors.empty() || !header) return imported;
+    if (!imported.errors.empty() || !header) return;
 
     // The directories' entries, each version's in a directory of its own at
     // their places, converted as their converter converts them.
@@ -522,7 +533,7 @@ Imported import_exports(const std::vector<ImportSource>& sources, const ImportSe
     }
     if (!imported.errors.empty()) {
         imported.prefix_file.clear();
-        return imported;
+        return;
     }
     const std::size_t book_entry = phone_book_entry_size(layout);
     const std::vector<Byte>& filler = converted[filler_version == EntryVersion::v2_0 ? 0 : 1];
@@ -541,6 +552,17 @@ Imported import_exports(const std::vector<ImportSource>& sources, const ImportSe
         }
     }
     imported.entries = entries.size();
+    return;
+}
+
+}  // namespace
+
+Imported import_exports(const std::vector<ImportSource>& sources, const ImportSettings& settings) {
+    Imported imported;
+    Errors errors(imported.errors);
+    import_into(imported, sources, settings, errors);
+    imported.error_count = errors.count();
+    errors.list_the_rest();
     return imported;
 }
 

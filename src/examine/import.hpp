@@ -1,8 +1,8 @@
 // `import`: one phone book and its prefix file from exports of directories
 // and phone books (CSV, JSON or JSON lines, as `export` writes them, edited
 // or not), their entries in the order given. Every value is checked against
-// the layout before anything is made, and every error is listed: the input,
-// the row or entry, the field and the rule.
+// the layout before anything is made, and every error is told: the input,
+// the row or entry, the field and the rule (the first ones of each input).
 #pragma once
 
 #include <cstddef>
@@ -73,8 +73,11 @@ struct ImportedInput {
 };
 
 struct Imported {
-    // Where there is any, nothing is to be written.
+    // Where there is any, nothing is to be written. The first errors of each
+    // input are listed (then a line of how many more it has), and
+    // error_count counts them all.
     std::vector<ImportError> errors;
+    std::size_t error_count = 0;
     std::vector<ImportedInput> inputs;
     std::size_t entries = 0;
     std::vector<Byte> phone_book;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "examine/export.hpp"
+#include "examine/export_reading.hpp"
 #include "examine/records.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/menu.hpp"
@@ -399,6 +400,14 @@ std::vector<BadCase> bad_cases() {
          {csv(book_csv_with("short_text_2", "kept"))},
          with_prefix(settings_of(PhoneBookLayout::b, 'X', true)),
          "in.csv: row 2: short_text_2: layout B has no place for it (--strict)"},
+        {"a JSON nested deeper than an export ever is (and deep enough to overflow a recursive reader)",
+         {json("{\"entries\": [" + std::string(150000, '[') + std::string(150000, ']') + "], \"kind\": \"book-a\"}")},
+         with_prefix(),
+         "in.json: is nested deeper than 16 levels, at line 1, column 28"},
+        {"a JSON line nested too deep",
+         {json("{\"header\": []}\n{\"name\": " + std::string(100000, '[') + "\n", ExportFormat::jsonl)},
+         with_prefix(),
+         "in.jsonl: line 2: is nested deeper than 16 levels, at line 1, column 25"},
         {"a text a conversion cuts, with --strict",
          {json(dir20_json(R"({"number": "123456789012345678901"})"))},
          settings_of(PhoneBookLayout::a, 'X', true),
@@ -448,6 +457,44 @@ TEST(Import, EveryErrorIsListed) {
     ASSERT_EQ(texts.size(), 2u) << ::testing::PrintToString(texts);
     EXPECT_EQ(texts[0], "in.csv: row 2: name: 30 characters, more than the 27 its field holds");
     EXPECT_EQ(texts[1], "in.csv: row 2: data_bits: 300 does not fit its field (0 to 255)");
+}
+
+// What an import holds and tells stays small whatever its inputs hold: the
+// first errors of each input are listed, then how many more it has; an input
+// whose first rows are none of an export's is read no further.
+TEST(Import, ErrorsAreBoundedWhateverTheInputs) {
+    std::string flood;
+    for (int i = 0; i < 100000; ++i) flood += "a\r\n";
+    const Imported junk = import_exports({csv(flood)}, with_prefix());
+    EXPECT_LT(junk.error_count, 1000u);
+    std::vector<std::string> junk_texts;
+    for (const ImportError& error : junk.errors) {
+        if (error.input == "in.csv") junk_texts.push_back(error.text());
+    }
+    // The first errors, why it was read no further, and how many more.
+    EXPECT_EQ(junk_texts.size(), Errors::listed_per_input + 2);
+    EXPECT_NE(std::find(junk_texts.begin(), junk_texts.end(),
+                        "in.csv: is no export: none of its first 10 rows is an entry's; the rest is not read"),
+              junk_texts.end())
+        << ::testing::PrintToString(junk_texts);
+
+    // Rows of an export, each with a value its field cannot hold.
+    const std::string one_bad = book_csv_with("data_bits", "300");
+    const std::size_t header_end = one_bad.find("\r\n") + 2;
+    const std::string row = one_bad.substr(header_end, one_bad.find("\r\n", header_end) + 2 - header_end);
+    std::string many = one_bad.substr(0, header_end);
+    for (int i = 0; i < 500; ++i) many += row;
+    const Imported flooded = import_exports({csv(many)}, with_prefix());
+    // Each row's up to one more than a book holds (the rest are counted
+    // only), and the count of entries.
+    EXPECT_EQ(flooded.error_count, 202u);
+    std::vector<std::string> texts;
+    for (const ImportError& error : flooded.errors) texts.push_back(error.text());
+    ASSERT_EQ(texts.size(), Errors::listed_per_input + 2) << ::testing::PrintToString(texts);
+    EXPECT_EQ(texts.front(), "in.csv: row 2: data_bits: 300 does not fit its field (0 to 255)");
+    EXPECT_EQ(texts[Errors::listed_per_input - 1], "in.csv: row 21: data_bits: 300 does not fit its field (0 to 255)");
+    EXPECT_EQ(texts[Errors::listed_per_input], "the inputs hold 500 entries; a phone book holds 200");
+    EXPECT_EQ(texts.back(), "in.csv: 181 more errors are not listed");
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
 // Any bytes as an export to import: nothing crashes; an import with errors
 // makes nothing, one without makes a whole phone book and prefix file; and
 // that book, exported with every entry and imported again, gives the same
-// bytes. The first byte chooses the format, the layout, the code page, the
+// bytes. However many faults it holds, only the first few are listed. The
+// first byte chooses the format, the layout, the code page, the
 // CSV's header row and --strict.
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 
 #include "fuzz_check.hpp"
 #include "examine/export.hpp"
+#include "examine/export_reading.hpp"
 #include "examine/import.hpp"
 #include "examine/records.hpp"
 
@@ -38,6 +40,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.prefix_file = Bytes(reinterpret_cast<const Byte*>(prefix.data()), prefix.size());
 
     const Imported imported = import_exports({source}, settings);
+    // The input's first errors and the import's own, each with why reading
+    // stopped and how many more there were: never one per row.
+    FUZZ_CHECK(imported.errors.size() <= 2 * (Errors::listed_per_input + 2));
     if (!imported.errors.empty()) {
         FUZZ_CHECK(imported.phone_book.empty() && imported.prefix_file.empty());
         return 0;
