@@ -4,7 +4,8 @@
 //     start-up (a command's instructions less those of --version);
 //   - convert over 1,000 full directories against a plain batch with the
 //     same system calls (batch_floor), each written at once (-j 8) and one
-//     after another (-j 1).
+//     after another (-j 1);
+//   - import's peak memory on a good export and on inputs made to exhaust it.
 // Instructions are callgrind's (the same for the same binary and input);
 // wall times are medians of runs taken in turn, so that a busy moment of
 // the machine falls on every program alike.
@@ -16,6 +17,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
@@ -143,6 +145,53 @@ void batch(const fs::path& dir, int rounds) {
     }
 }
 
+// import's peak memory on a good export and on inputs made to exhaust it:
+// a 1 MiB CSV of junk lines (one error a row), two of them, and JSON nested
+// 150,000 deep. Each ends with a message; the memory should stay near the
+// good import's.
+void import_memory(const fs::path& dir, int runs) {
+    const std::string program = COMPANION_PATH;
+    const auto write = [&](const char* name, const std::string& text) {
+        std::ofstream(dir / name, std::ios::binary) << text;
+    };
+    std::string flood;
+    while (flood.size() + 3 <= (1u << 20)) flood += "a\r\n";
+    write("flood.csv", flood);
+    write("bomb.json", "{\"entries\": [" + std::string(150000, '[') + std::string(150000, ']') + "]}");
+    write("h.pre", "A\r\nB\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
+    const Command export_full = {program, "export", "--format", "json", "-o", "good.json", FULL_DIR "/full20.dir"};
+    if (bench::run(export_full, dir).status != 0) std::printf("(the good export failed)\n");
+    const Command import = {program, "import", "--layout", "a", "--protocol", "x", "-n", "-o", "out"};
+    const auto with = [&](std::initializer_list<std::string> inputs) {
+        Command command = import;
+        command.insert(command.end(), inputs);
+        return command;
+    };
+    std::vector<Timed> commands = {
+        {"good export", with({"good.json"})},
+        {"junk CSV", with({"--prefix", "h.pre", "flood.csv"})},
+        {"two junk CSVs", with({"--prefix", "h.pre", "flood.csv", "flood.csv"})},
+        {"depth bomb", with({"--prefix", "h.pre", "bomb.json"})},
+    };
+    // Every input but the good one is refused: status 2.
+    for (int i = 0; i < runs; ++i) {
+        for (std::size_t c = 0; c < commands.size(); ++c) {
+            const bench::Measure m = bench::run(commands[c].command, dir, "/dev/null", "/dev/null", c == 0 ? 0 : 2);
+            commands[c].wall.push_back(m.wall_ms);
+            commands[c].rss.push_back(static_cast<double>(m.max_rss_kb));
+        }
+    }
+    for (std::size_t c = 0; c < commands.size(); ++c) {
+        commands[c].instructions = bench::instructions(commands[c].command, dir, "/dev/null", c == 0 ? 0 : 2);
+    }
+    std::printf("\nimport -n, peak memory, %d runs of each\n", runs);
+    std::printf("%-14s | %8s %6s | %8s | %10s\n", "input", "rss KiB", "/good", "wall ms", "instr");
+    for (const Timed& timed : commands) {
+        std::printf("%-14s | %8.0f %6.2f | %8.3f | %10ld\n", timed.label, median(timed.rss),
+                    median(timed.rss) / median(commands[0].rss), median(timed.wall), timed.instructions);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,6 +201,7 @@ int main(int argc, char** argv) {
     fs::create_directories(dir);
     start_up(dir, runs);
     full_directory(dir, runs / 4 > 0 ? runs / 4 : 1);
+    import_memory(dir, runs / 10 > 0 ? runs / 10 : 1);
     batch(dir, rounds);
     fs::remove_all(dir);
     return 0;

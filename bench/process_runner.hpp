@@ -31,9 +31,10 @@ struct Measure {
 
 // Runs `argv` in `dir` with `stdin_file` (in `dir`) as standard input and
 // standard output sent to /dev/null; error output goes to `stderr_file`.
-// A run that fails ends the benchmark: its figures would mean nothing.
+// A run that ends otherwise than with `expected_status` ends the benchmark:
+// its figures would mean nothing.
 inline Measure run(const std::vector<std::string>& argv, const fs::path& dir, const char* stdin_file = "/dev/null",
-                   const char* stderr_file = "/dev/null") {
+                   const char* stderr_file = "/dev/null", int expected_status = 0) {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -54,7 +55,7 @@ inline Measure run(const std::vector<std::string>& argv, const fs::path& dir, co
     rusage usage{};
     ::wait4(pid, &status, 0, &usage);
     const auto end = std::chrono::steady_clock::now();
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != expected_status) {
         std::fprintf(stderr, "%s failed with status %d\n", argv[0].c_str(), status);
         std::exit(1);
     }
@@ -75,11 +76,11 @@ inline double median(std::vector<double> values) {
 // callgrind: the same count for the same program and input, however busy
 // the machine is).
 inline long instructions(const std::vector<std::string>& argv, const fs::path& dir,
-                         const char* stdin_file = "/dev/null") {
+                         const char* stdin_file = "/dev/null", int expected_status = 0) {
     std::vector<std::string> command = {VALGRIND_PATH, "--tool=callgrind", "--callgrind-out-file=/dev/null"};
     command.insert(command.end(), argv.begin(), argv.end());
     const fs::path report = dir / "callgrind.txt";
-    run(command, dir, stdin_file, report.c_str());
+    run(command, dir, stdin_file, report.c_str(), expected_status);
     std::ifstream in(report);
     std::stringstream text;
     text << in.rdbuf();

@@ -61,7 +61,7 @@ complete -c vantel2lumaro -n '__fish_seen_subcommand_from check' -F
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from check' -F
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from check' -F
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -s h -l help -d 'Print this help message and exit'
-complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -s o -l output -r -F -d 'The new phone book'\''s name, as a converter takes it; its prefix file goes beside it'
+complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -s o -l output -r -F -d 'The new phone book'\''s name, as a converter takes it (.fon where it has no extension); its prefix file beside it, the base name cut to 8 characters, with .pre'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l layout -x -a 'a b' -d 'Phone-book layout: a or b'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l protocol -x -a 'a x c r o k y g z' -d 'Default protocol letter, as convert takes it, for the directories'\'' entries'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l format -x -a 'csv json jsonl' -d 'csv, json or jsonl; default: by each file'\''s name'

@@ -111,14 +111,20 @@ void run_import(const ImportOptions& options, Session& session) {
     sink.set_output(options.dry_run ? Sink::Output::product : Sink::Output::log);
     const std::optional<char> letter = batch_protocol_letter(options.protocol, sink, "import");
     if (!letter) return;
+    // Named as a converter names its outputs for this phone-book name.
     const std::optional<examine::OutputNames> names =
-        examine::output_names(options.output, "", platform.path_separator(), platform.name_encoding());
+        examine::names_of_phone_book(options.output, platform.path_separator(), platform.name_encoding());
     if (!names) {
         if (options.output.empty()) {
             sink.usage_error("-o: an empty name is no phone book's name", "vantel2lumaro import --help");
         } else {
-            sink.error(options.output + ": gives no phone book and prefix file of one base name; give another name");
+            sink.error(options.output + ": names no file, only a folder; give the phone book's name");
         }
+        return;
+    }
+    if (platform.same_name(names->phone_book, names->prefix_file)) {
+        sink.error(options.output + ": is the name its prefix file would have (" + names->prefix_file +
+                   "); give the phone book another extension, such as .fon");
         return;
     }
     examine::ImportSettings settings;
@@ -198,7 +204,8 @@ void add_import(CLI::App& command, Session& session) {
         ->required()
         ->type_name("FILE");
     add_output_option(command, options->output, "NAME",
-                      "The new phone book's name, as a converter takes it; its prefix file goes beside it")
+                      "The new phone book's name, as a converter takes it (.fon where it has no extension); its "
+                      "prefix file beside it, the base name cut to 8 characters, with .pre")
         ->required();
     add_layout_option(command, options->layout, true);
     add_protocol_option(command, options->protocol,
@@ -222,7 +229,7 @@ void add_import(CLI::App& command, Session& session) {
     command.footer(
         "Examples:\n"
         "  vantel2lumaro import --layout a --protocol x -o new old.json\n"
-        "  vantel2lumaro import --layout b --protocol z --prefix old.pre -o merged a.csv b.csv");
+        "  vantel2lumaro import --layout b --protocol z --prefix h.pre -o both a.csv b.csv");
     command.callback([options, &session] { run_import(*options, session); });
 }
 

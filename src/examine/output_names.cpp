@@ -26,23 +26,14 @@ std::string inside(const std::string& folder, char separator) {
 
 }  // namespace
 
-std::optional<OutputNames> output_names(const std::string& input, const std::string& folder, char separator,
-                                        NameEncoding encoding) {
-    const FileNameParts parts = split_file_name(input, encoding);
-    if (parts.base_name.empty()) return std::nullopt;
-    const std::string book =
-        (folder.empty() ? std::string(parts.drive) + std::string(parts.directory) : inside(folder, separator)) +
-        std::string(parts.base_name) + ".fon";
-    const std::array<std::string_view, 2> arguments = {input, book};
+// The names a converter's run gives its outputs for the phone-book name
+// `book`, with the folder they share (`folder_part`, as the names begin).
+OutputNames converters_names(const std::string& book, std::size_t folder_part_size, char separator,
+                             NameEncoding encoding) {
+    const std::array<std::string_view, 2> arguments = {default_input_name, book};
     const RunNames names = derive_names({"vantel2lumaro", arguments}, separator, encoding);
     OutputNames result{names.phone_book.str(), names.prefix_file.str(), "", "", ""};
-    const std::size_t stem = result.phone_book.size() - 4;  // without ".fon"
-    if (result.prefix_file.size() != result.phone_book.size() ||
-        result.prefix_file.compare(0, stem, book, 0, stem) != 0) {
-        return std::nullopt;
-    }
-    const std::size_t leaf = parts.base_name.size() + 4;
-    const std::string folder_part = result.phone_book.substr(0, result.phone_book.size() - leaf);
+    const std::string folder_part = book.substr(0, folder_part_size);
     result.phone_book_leaf = result.phone_book.substr(folder_part.size());
     result.prefix_file_leaf = result.prefix_file.substr(folder_part.size());
     // A bare drive ("Z:") names that drive's current folder, which "Z:."
@@ -51,6 +42,28 @@ std::optional<OutputNames> output_names(const std::string& input, const std::str
                     : folder_part.back() == ':' ? folder_part + "."
                                                 : folder_part;
     return result;
+}
+
+std::optional<OutputNames> output_names(const std::string& input, const std::string& folder, char separator,
+                                        NameEncoding encoding) {
+    const FileNameParts parts = split_file_name(input, encoding);
+    if (parts.base_name.empty()) return std::nullopt;
+    const std::string folder_part =
+        folder.empty() ? std::string(parts.drive) + std::string(parts.directory) : inside(folder, separator);
+    const std::string book = folder_part + std::string(parts.base_name) + ".fon";
+    OutputNames result = converters_names(book, folder_part.size(), separator, encoding);
+    const std::size_t stem = result.phone_book.size() - 4;  // without ".fon"
+    if (result.prefix_file.size() != result.phone_book.size() ||
+        result.prefix_file.compare(0, stem, book, 0, stem) != 0) {
+        return std::nullopt;
+    }
+    return result;
+}
+
+std::optional<OutputNames> names_of_phone_book(const std::string& phone_book, char separator, NameEncoding encoding) {
+    const FileNameParts parts = split_file_name(phone_book, encoding);
+    if (parts.base_name.empty()) return std::nullopt;
+    return converters_names(phone_book, parts.drive.size() + parts.directory.size(), separator, encoding);
 }
 
 namespace {

@@ -28,6 +28,14 @@ struct OutputNames {
 std::optional<OutputNames> output_names(const std::string& input, const std::string& folder, char separator,
                                         NameEncoding encoding);
 
+// The outputs of a converter given `phone_book` as its phone book's name:
+// the book's as given (".fon" added where the name has no extension of two
+// characters or more), its prefix file's by the converters' rule (the base
+// name cut to 8 characters, ".pre"), beside it. Where both are one name (a
+// book named "x.pre"), a converter fails to make the book: the caller
+// refuses it. Nothing where the name has no base name.
+std::optional<OutputNames> names_of_phone_book(const std::string& phone_book, char separator, NameEncoding encoding);
+
 // Why a browser, or one of the file systems people save to (Windows',
 // macOS's, Linux's), would save a file under another name than `name`, or
 // refuse it: nothing where the name is kept as it is. A download's name

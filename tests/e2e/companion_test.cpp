@@ -5,8 +5,10 @@
 // leaves its inputs as they were and writes no file unless -o names a new one.
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "e2e/e2e_support.hpp"
@@ -395,6 +397,53 @@ TEST(Companion, ImportGivesBackWhatExportTook) {
     EXPECT_NE(edited.err.find("vantel2lumaro: edited.csv: row 2: name: "), std::string::npos) << edited.err;
     EXPECT_NE(edited.err.find("vantel2lumaro: no input holds a directory's header strings"), std::string::npos);
     EXPECT_NE(edited.err.find("vantel2lumaro: c.fon and c.pre are not written: 2 errors\n"), std::string::npos);
+}
+
+// import -o names its outputs as a converter names them for that phone-book
+// name: each name of the table given to conv20a and to import, in two
+// folders alike, leaves the same files; a name a converter cannot make
+// (its book would be its own prefix file) leaves nothing from either.
+TEST(Companion, ImportNamesItsOutputsAsAConverterDoes) {
+    const std::vector<std::string> names = {
+        "verylongname.fon", "x.txt", "plain", "dot.", "new.pre", "sub/abcdefghij.book", "éééééééééé.fon", "a.b.c",
+    };
+    Workspace work;
+    RunOptions options;
+    options.runner = program_runner;
+    ASSERT_EQ(
+        run_process(companion_path, {"export", "--format", "json", "-o", "v.json", "vantel.dir"}, work.path(), options)
+            .status,
+        0);
+    for (const std::string& name : names) {
+        SCOPED_TRACE(name);
+        TempDir by_converter;
+        TempDir by_import;
+        for (const TempDir* dir : {&by_converter, &by_import}) fs::create_directory(dir->path() / "sub");
+        fs::copy_file(work.path() / "vantel.dir", by_converter.path() / "in.dir");
+        fs::copy_file(work.path() / "v.json", by_import.path() / "v.json");
+        std::string given = name;
+        if (windows_programs) std::replace(given.begin(), given.end(), '/', '\\');
+        RunOptions answered = options;
+        answered.input = "x\n";
+        const ProcessResult converted = run_process(conv20a_path, {"in.dir", given}, by_converter.path(), answered);
+        fs::remove(by_converter.path() / "in.dir");
+        const ProcessResult imported =
+            run_process(companion_path, {"import", "--layout", "a", "--protocol", "x", "-o", given, "v.json"},
+                        by_import.path(), options);
+        fs::remove(by_import.path() / "v.json");
+        const auto files_in = [](const fs::path& dir) {
+            std::set<std::string> files;
+            for (const auto& entry : fs::recursive_directory_iterator(dir)) {
+                files.insert(fs::relative(entry.path(), dir).generic_string());
+            }
+            return files;
+        };
+        EXPECT_EQ(files_in(by_import.path()), files_in(by_converter.path()));
+        EXPECT_EQ(imported.status == 0, converted.status == 0) << imported.err;
+        if (converted.status != 0) {
+            EXPECT_NE(imported.err.find("is the name its prefix file would have"), std::string::npos) << imported.err;
+        }
+    }
 }
 
 // An output folder that cannot be written: nothing is left behind.
