@@ -263,8 +263,12 @@ std::string export_json(const std::string& file_name, const Document& document, 
 std::string export_jsonl(const Document& document, bool all_entries) {
     std::string out;
     JsonWriter json(out, false);
+    // A directory's first line says which kind it is, beside its header
+    // strings: its entries' keys may not tell it, and it may have none.
     if (!document.header.empty()) {
         json.begin_object();
+        json.key("kind");
+        json.value(std::string(info_of(document.kind).name));
         write_header(json, document.header);
         json.end_object();
         out += '\n';

@@ -224,6 +224,15 @@ std::string json_error(std::string_view text) {
     return "is no JSON: " + (at == std::string::npos ? sax.message : sax.message.substr(at));
 }
 
+constexpr std::string_view no_entry_kind = "is no kind whose export holds entries (dir20, dir11, book-a, book-b)";
+
+// The kind a JSON value names, where it is one whose exports hold entries.
+std::optional<FileKind> entry_kind_of(const Json& value) {
+    const std::optional<FileKind> kind = value.is_string() ? kind_named(value.get<std::string>()) : std::nullopt;
+    if (!kind || std::find(entry_kinds.begin(), entry_kinds.end(), *kind) == entry_kinds.end()) return std::nullopt;
+    return kind;
+}
+
 std::optional<std::vector<std::string>> header_of_json(const Json& header) {
     if (!header.is_array()) return std::nullopt;
     std::vector<std::string> strings;
@@ -250,13 +259,11 @@ void parse_json_document(const ImportSource& source, ReadExport& parsed, Errors&
         return;
     }
     if (document.contains("kind")) {
-        const std::optional<FileKind> kind =
-            document["kind"].is_string() ? kind_named(document["kind"].get<std::string>()) : std::nullopt;
-        if (!kind || std::find(entry_kinds.begin(), entry_kinds.end(), *kind) == entry_kinds.end()) {
-            errors.add(source.name, "", "kind", "is no kind whose export holds entries (dir20, dir11, book-a, book-b)");
+        parsed.kind = entry_kind_of(document["kind"]);
+        if (!parsed.kind) {
+            errors.add(source.name, "", "kind", std::string(no_entry_kind));
             return;
         }
-        parsed.kind = kind;
     }
     if (document.contains("header")) {
         parsed.header = header_of_json(document["header"]);
@@ -302,9 +309,17 @@ void parse_json_lines(const ImportSource& source, ReadExport& parsed, Errors& er
         }
         form.good();
         for (const auto& [object, key] : twice) errors.add(source.name, place, key, "is given twice");
-        if (value.size() == 1 && value.contains("header") && parsed.rows.empty() && !parsed.header) {
+        // A directory's first line: its header strings, and its kind (an
+        // export of an earlier version holds the header strings alone).
+        const bool kind_and_header = value.size() == 2 && value.contains("kind");
+        if ((value.size() == 1 || kind_and_header) && value.contains("header") && parsed.rows.empty() &&
+            !parsed.header) {
             parsed.header = header_of_json(value["header"]);
             if (!parsed.header) errors.add(source.name, place, "header", "is no list of texts");
+            if (kind_and_header) {
+                parsed.kind = entry_kind_of(value["kind"]);
+                if (!parsed.kind) errors.add(source.name, place, "kind", std::string(no_entry_kind));
+            }
             continue;
         }
         keep_row(parsed, row_of_json(place, value));
@@ -379,8 +394,9 @@ void Errors::add(const std::string& input, const std::string& place, std::string
 
 bool NoExportWatch::bad() {
     if (any_good_ || ++bad_ < rows_that_tell_no_export) return true;
-    errors_.add_listed(input_, fmt::format("is no export: none of its first {} rows is an entry's; the rest is not read",
-                                           rows_that_tell_no_export));
+    errors_.add_listed(input_,
+                       fmt::format("is no export: none of its first {} rows is an entry's; the rest is not read",
+                                   rows_that_tell_no_export));
     return false;
 }
 

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <span>
 #include <array>
 #include <cstdint>
 #include <limits>
@@ -259,6 +260,16 @@ void read_book_row(RowReader& reader, Entry& entry, PhoneBookLayout layout, std:
     }
     const PhoneBookLayout own = layout_of(entry.kind);
     if (own == layout) return;
+    // Layout B holds no selector: the entry gets the one a converter writes
+    // for an entry that has none, as the places no input fills do.
+    if (layout_has_selector(layout) && !layout_has_selector(own)) {
+        book[layout_a::selector] = character_of_selector(EntryVersion::v2_0, 0);
+        if (reader.settings.strict) {
+            reader.fail("selector_character",
+                        "layout B holds none; the book would get C, as a converter writes for an entry with none "
+                        "(--strict)");
+        }
+    }
     for (const BookField& field : book_fields(own)) {
         const auto in_target = std::find_if(book_fields(layout).begin(), book_fields(layout).end(),
                                             [&](const BookField& f) { return f.name == field.name; });
@@ -273,6 +284,33 @@ void read_book_row(RowReader& reader, Entry& entry, PhoneBookLayout layout, std:
                                                 layout == PhoneBookLayout::a ? "A" : "B"));
         }
     }
+}
+
+// Where a phone book's rows end in entries of nothing but zero bytes (what
+// an export with --all lists past the end of a cut book), the index of the
+// first of them; else the count of rows. No converter writes such an entry.
+std::size_t zero_tail_of(const ImportSource& source, const ImportSettings& settings, FileKind kind,
+                         const ReadExport& input) {
+    const PhoneBookLayout own = layout_of(kind);
+    std::vector<ImportError> unused;
+    Errors quiet(unused);
+    std::size_t first = input.rows.size();
+    for (; first > 0; --first) {
+        const Row& row = input.rows[first - 1];
+        Entry entry{kind, 0, &row};
+        RowReader reader{source, settings, row, quiet};
+        check_keys(reader, kind);
+        if (!reader.ok) break;
+        read_book_row(reader, entry, own, 0);
+        const Bytes book = Bytes(entry.book).first(phone_book_entry_size(own));
+        const bool zero = std::all_of(book_fields(own).begin(), book_fields(own).end(), [&](const BookField& field) {
+            const Bytes bytes = book.subspan(field.offset, field.size);
+            return field.name == "entry_number" ||
+                   std::all_of(bytes.begin(), bytes.end(), [](Byte b) { return b == 0; });
+        });
+        if (!reader.ok || !zero) break;
+    }
+    return first;
 }
 
 // The fields that describe another must say what it gives: an edit of
@@ -434,7 +472,18 @@ void import_into(Imported& imported, const std::vector<ImportSource>& sources, c
         if (is_directory(*kind) && !first_version) first_version = version_of(*kind);
         imported.inputs.push_back({source.name, *kind, input.rows.size()});
         NoExportWatch rows_read(source.name, errors);
-        for (const Row& row : input.rows) {
+        std::size_t rows_held = input.rows.size();
+        if (!is_directory(*kind) && input.rows_not_kept == 0) {
+            rows_held = zero_tail_of(source, settings, *kind, input);
+            if (rows_held < input.rows.size()) {
+                errors.add(source.name, input.rows[rows_held].place + " to " + input.rows.back().place, "",
+                           fmt::format("entries of nothing but zero bytes, as an export with --all lists those past "
+                                       "the end of a cut phone book (this one ends before entry {}); export it "
+                                       "without --all, or remove those rows",
+                                       rows_held + 1));
+            }
+        }
+        for (const Row& row : std::span(input.rows).first(rows_held)) {
             Entry entry{*kind, i, &row};
             RowReader reader{source, settings, row, errors};
             check_keys(reader, *kind);

@@ -245,7 +245,12 @@ TEST(Export, JsonAsNlohmannWritesTheSameValues) {
                 if (!document.header.empty()) expected["header"] = document.header;
                 nlohmann::ordered_json entries = nlohmann::ordered_json::array();
                 std::string lines;
-                if (!document.header.empty()) lines += dumped({{"header", document.header}}, -1) + "\n";
+                if (!document.header.empty()) {
+                    nlohmann::ordered_json first = nlohmann::ordered_json::object();
+                    first["kind"] = std::string(info.name);
+                    first["header"] = document.header;
+                    lines += dumped(first, -1) + "\n";
+                }
                 for (std::size_t i = 0; i < document.entries.size(); ++i) {
                     if (!all && !document.used[i]) continue;
                     entries.push_back(reference_of(document.entries[i]));

@@ -4,6 +4,7 @@
 // and the limit, with nothing made.
 #include "examine/import.hpp"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -430,6 +431,92 @@ TEST(Import, EveryValueTheLayoutCannotHoldIsAnErrorAndNothingIsMade) {
         EXPECT_TRUE(imported.phone_book.empty());
         EXPECT_TRUE(imported.prefix_file.empty());
     }
+}
+
+// A directory with no used entry exports its header strings alone (and as
+// JSON lines, its kind beside them): its import is still its own
+// converter's, a 1.1b directory's conv11a's or conv11b's, not a 2.0 one's.
+TEST(Import, AnEmptyDirectoryKeepsItsKind) {
+    for (const EntryVersion version : {EntryVersion::v2_0, EntryVersion::v1_1b}) {
+        for (const auto& [layout, letter] : {std::pair{PhoneBookLayout::a, 'X'}, std::pair{PhoneBookLayout::b, 'K'}}) {
+            const ConverterVariant& variant = variant_for(version, layout).variant;
+            if (!can_be_default_protocol(variant.menu_list, letter)) continue;
+            const ByteVector directory = directory_used_up_to(version, 5, 0);
+            const ConvertedDirectory expected = convert_directory(directory, variant, letter);
+            const FileKind kind = version == EntryVersion::v2_0 ? FileKind::dir20 : FileKind::dir11;
+            const Document document = read_document(directory, kind, Encoding::cp437);
+            for (const Exported& exported : every_export(document, false)) {
+                if (exported.format == ExportFormat::csv) continue;  // an empty CSV tells no kind, and says so
+                SCOPED_TRACE(::testing::Message()
+                             << "version " << static_cast<int>(version) << " layout " << static_cast<int>(layout)
+                             << " format " << static_cast<int>(exported.format) << ":\n"
+                             << exported.text);
+                const Imported imported =
+                    import_exports({source_of(exported)}, ImportSettings{.layout = layout, .letter = letter});
+                ASSERT_EQ(first_error(imported), "(none)");
+                EXPECT_EQ(first_difference(imported.phone_book, expected.phone_book, phone_book_entry_size(layout)),
+                          "none");
+            }
+        }
+    }
+    // JSON lines as earlier versions wrote them, the header strings alone,
+    // still import as they did.
+    const std::string old_lines = "{\"header\":[\"A\",\"B\",\"\",\"\",\"\",\"\",\"\",\"\",\"\",\"\"]}\n";
+    const Imported old = import_exports({json(old_lines, ExportFormat::jsonl)}, settings_of());
+    ASSERT_EQ(first_error(old), "(none)");
+    EXPECT_TRUE(old.phone_book ==
+                convert_directory(directory_used_up_to(EntryVersion::v2_0, 5, 0), conv20a_variant, 'X').phone_book);
+}
+
+// A cut phone book exported with --all lists the entries past its end as
+// entries of zero bytes, which no converter writes: refused in one line that
+// says where the book ends, not one line for each of their fields.
+TEST(Import, ACutBookExportedWithAllIsToldInOneLine) {
+    const ConvertedDirectory book = convert_directory(directory_used_up_to(EntryVersion::v2_0, 3, 200),
+                                                      variant_for(EntryVersion::v2_0, PhoneBookLayout::a).variant, 'X');
+    for (const std::size_t entries_held : {std::size_t{0}, std::size_t{1}, std::size_t{57}}) {
+        const ByteVector cut(book.phone_book.begin(),
+                             book.phone_book.begin() + static_cast<std::ptrdiff_t>(entries_held * 119));
+        const Document document = read_document(cut, FileKind::book_a, Encoding::cp437);
+        for (const Exported& exported : every_export(document, true)) {
+            SCOPED_TRACE(::testing::Message()
+                         << entries_held << " entries, format " << static_cast<int>(exported.format));
+            ImportSettings settings = with_prefix();
+            const Imported imported = import_exports({source_of(exported)}, settings);
+            ASSERT_EQ(imported.error_count, 1u) << first_error(imported);
+            EXPECT_NE(first_error(imported).find(fmt::format("this one ends before entry {}", entries_held + 1)),
+                      std::string::npos)
+                << first_error(imported);
+        }
+    }
+}
+
+// A layout B book imported into layout A: B holds no selector, so each
+// entry gets the one a converter writes for an entry with none, as the
+// places no input fills get; --strict tells each entry where it chose.
+TEST(Import, ABookOfLayoutBGetsTheSelectorAConverterWrites) {
+    const ConvertedDirectory book = convert_directory(directory_used_up_to(EntryVersion::v2_0, 8, 5),
+                                                      variant_for(EntryVersion::v2_0, PhoneBookLayout::b).variant, 'X');
+    Document document = read_document(book.phone_book, FileKind::book_b, Encoding::cp437);
+    // Within layout A's room, which holds one character less there.
+    for (Record& record : document.entries) {
+        for (Field& field : record.fields) {
+            if (field.key == "short_text_1") field.value = std::string("short");
+        }
+    }
+    const std::string exported = export_json("in", document, false);
+    const Imported imported = import_exports({json(exported)}, with_prefix());
+    ASSERT_EQ(first_error(imported), "(none)");
+    for (std::size_t entry = 0; entry < phone_book_entry_count; ++entry) {
+        EXPECT_EQ(imported.phone_book[entry * layout_a::entry_size + layout_a::selector], Byte{'C'}) << entry;
+    }
+    ImportSettings strict = with_prefix();
+    strict.strict = true;
+    const Imported told = import_exports({json(exported)}, strict);
+    EXPECT_EQ(told.error_count, 5u);
+    EXPECT_EQ(first_error(told),
+              "in.json: entry 1: selector_character: layout B holds none; the book would get C, as a converter "
+              "writes for an entry with none (--strict)");
 }
 
 // Blank lines, as spreadsheets leave them, hold no entry, and the rows
