@@ -15,6 +15,7 @@
 
 #include "companion/commands.hpp"
 #include "companion/help_format.hpp"
+#include "companion/usage_errors.hpp"
 #include "companion/sink.hpp"
 #include "version.hpp"
 
@@ -173,6 +174,15 @@ int companion_main(const CommandLine& command_line, CompanionPlatform& platform)
         return sink.finish();
     }
 
+    // A mistyped option is told before anything it made seem missing.
+    if (named != nullptr) {
+        const CLI::App& command = *app.get_subcommand(std::string(named->name));
+        const std::vector<std::string> after_name(parsed_arguments->begin() + 1, parsed_arguments->end());
+        if (const std::optional<std::string> unknown = unknown_option(command, after_name)) {
+            sink.usage_error(*unknown, "vantel2lumaro " + std::string(named->name) + " --help");
+            return sink.finish();
+        }
+    }
     // CLI11 takes the arguments last first.
     std::vector<std::string> arguments(parsed_arguments->rbegin(), parsed_arguments->rend());
     try {
@@ -183,6 +193,10 @@ int companion_main(const CommandLine& command_line, CompanionPlatform& platform)
         sink.text(app.help());
     } catch (const CLI::CallForVersion& version) {
         sink.text(std::string(version.what()) + "\n");
+    } catch (const CLI::RequiredError& error) {
+        const std::vector<CLI::App*> chosen = app.get_subcommands();
+        const std::optional<std::string> missing = chosen.empty() ? std::nullopt : missing_argument(*chosen.back());
+        sink.usage_error(missing ? *missing : std::string(error.what()), help_command(app));
     } catch (const CLI::ParseError& error) {
         sink.usage_error(error.what(), help_command(app));
     }
