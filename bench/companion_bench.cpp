@@ -160,7 +160,7 @@ void import_memory(const fs::path& dir, int runs) {
     write("bomb.json", "{\"entries\": [" + std::string(150000, '[') + std::string(150000, ']') + "]}");
     write("h.pre", "A\r\nB\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n");
     const Command export_full = {program, "export", "--format", "json", "-o", "good.json", FULL_DIR "/full20.dir"};
-    if (bench::run(export_full, dir).status != 0) std::printf("(the good export failed)\n");
+    bench::run(export_full, dir);
     const Command import = {program, "import", "--layout", "a", "--protocol", "x", "-n", "-o", "out"};
     const auto with = [&](std::initializer_list<std::string> inputs) {
         Command command = import;
