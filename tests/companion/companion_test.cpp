@@ -495,6 +495,25 @@ std::vector<Case> cases() {
     };
 }
 
+// show --all lists every entry, unused ones too (a short file's missing
+// ones among them); without it, the used ones alone.
+TEST(CompanionEntry, ShowAllListsEveryEntry) {
+    const auto entry_rows = [](const std::string& out) {
+        std::size_t rows = 0;
+        std::size_t at = out.rfind('\n', out.find(" name "));  // the entries' table's head
+        for (at = out.find('\n', at + 1); at != std::string::npos && at + 1 < out.size(); at = out.find('\n', at + 1)) {
+            if (out[at + 1] >= '0' && out[at + 1] <= '9') ++rows;
+        }
+        return rows;
+    };
+    const Result all = run({"show", "--all", "--as", "dir20", "cut.dir"}, workspace());
+    EXPECT_EQ(all.status, exit_success);
+    EXPECT_EQ(entry_rows(all.platform.standard_output), 200u) << all.platform.standard_output;
+    EXPECT_NE(all.platform.standard_output.find("\n200 "), std::string::npos);
+    const Result used = run({"show", "--as", "dir20", "cut.dir"}, workspace());
+    EXPECT_EQ(entry_rows(used.platform.standard_output), 4u) << used.platform.standard_output;
+}
+
 TEST(CompanionEntry, EveryCommandAndItsErrors) {
     for (const Case& c : cases()) {
         SCOPED_TRACE(c.title);

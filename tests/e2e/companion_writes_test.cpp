@@ -91,18 +91,60 @@ RunOptions without_links() {
     return options;
 }
 
-// Where files of no name and hard links are refused, as on FAT, the batch
-// converts everything all the same, byte for byte, and leaves no temporary.
-TEST(CompanionWrites, AFileSystemWithoutLinks) {
+// A file system that holds no file without a name but takes hard links.
+RunOptions without_unnamed_files() {
+    RunOptions options = without_links();
+    options.environment.push_back("VANTEL2LUMARO_LINKS_ALLOWED=1");
+    return options;
+}
+
+// Where files of no name are refused, with hard links (some network file
+// systems) or without them (FAT), the batch converts everything all the
+// same, byte for byte, and leaves no temporary: not even as a second name of
+// an output.
+TEST(CompanionWrites, AFileSystemWithoutUnnamedFiles) {
     SKIP_UNLESS_POSIX_PROGRAMS();
     SKIP_IF_EMULATED("a preloaded library");
     if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
-    Batch batch;
-    const ProcessResult r = run_process(companion_path, batch.arguments(), batch.path(), without_links());
-    EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(r.err, "");
-    const Snapshot written = files_in(batch.path(), "books");
-    EXPECT_TRUE(written == batch.expected_files());
+    for (const bool links : {false, true}) {
+        SCOPED_TRACE(links ? "with links" : "without links");
+        Batch batch;
+        const ProcessResult r = run_process(companion_path, batch.arguments(), batch.path(),
+                                            links ? without_unnamed_files() : without_links());
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.err, "");
+        const Snapshot written = files_in(batch.path(), "books");
+        EXPECT_TRUE(written == batch.expected_files()) << ::testing::PrintToString([&] {
+            std::vector<std::string> names;
+            for (const auto& [name, entry] : written) names.push_back(name);
+            return names;
+        }());
+    }
+}
+
+// A write that fails there (a file-size limit the phone book passes) leaves
+// nothing in the folder, no temporary either, as the message says.
+TEST(CompanionWrites, AFailedWriteWithoutUnnamedFilesLeavesNothing) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    SKIP_IF_EMULATED("a preloaded library");
+    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
+    for (const bool links : {false, true}) {
+        SCOPED_TRACE(links ? "with links" : "without links");
+        Batch batch(1);
+        RunOptions options = links ? without_unnamed_files() : without_links();
+        options.file_size_limit = 1000;
+        std::vector<std::string> arguments = batch.arguments();
+        arguments.insert(arguments.begin() + 1, {"-j", "1"});
+        const ProcessResult r = run_process(companion_path, arguments, batch.path(), options);
+        EXPECT_NE(r.status, 0);
+        EXPECT_NE(r.err.find("File too large"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("neither"), std::string::npos) << r.err;
+        EXPECT_TRUE(files_in(batch.path(), "books").empty()) << ::testing::PrintToString([&] {
+            std::vector<std::string> names;
+            for (const auto& [name, entry] : files_in(batch.path(), "books")) names.push_back(name);
+            return names;
+        }());
+    }
 }
 
 // Killed at every system call of the batch (strace delivers SIGKILL at the

@@ -92,9 +92,10 @@ void make_pipe(int fds[2]) {
     if (::chdir(working_directory.c_str()) != 0) ::_exit(126);
 
     ::dup2(err[1], 2);
-    if (options.stdin_mode == StdinMode::pipe) {
+    if (options.stdin_mode == StdinMode::pipe || options.stdin_mode == StdinMode::nonblocking_pipe) {
         ::dup2(in[0], 0);
     }
+    if (options.stdin_mode == StdinMode::nonblocking_pipe) ::fcntl(0, F_SETFL, ::fcntl(0, F_GETFL) | O_NONBLOCK);
     switch (options.stdout_mode) {
         case StdoutMode::capture:
         case StdoutMode::reader_gone:

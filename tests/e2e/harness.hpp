@@ -14,7 +14,9 @@
 
 namespace vantel2lumaro::test {
 
-enum class StdinMode { pipe, closed };
+// A pipe, a pipe left in non-blocking mode (as another program may leave a
+// shared standard input), or closed.
+enum class StdinMode { pipe, nonblocking_pipe, closed };
 enum class StdoutMode { capture, closed, dev_full, reader_gone };
 
 struct RunOptions {

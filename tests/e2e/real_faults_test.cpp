@@ -2,7 +2,9 @@
 // standard input that ends mid-dialogue, devices as input, names the file
 // system refuses or that carry unusual bytes, links and directories where
 // outputs should go.
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "e2e/e2e_support.hpp"
 #include "run/variant.hpp"
@@ -86,6 +88,25 @@ TEST(RealFaults, StandardInputEndingMidDialogue) {
         for (int i = 0; i < c.passes; ++i) menus += short_menu;
         EXPECT_EQ(r.out, crlf(banner_of("2.0") + converting("in.dir", "out.fon", "out.pre") + menus));
     }
+}
+
+// A standard input in non-blocking mode, whose answer comes half a second
+// after the menu: waited on, not taken for its end.
+TEST(RealFaults, ANonBlockingStandardInputIsWaitedOn) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    const ProgramUnderTest& p = programs_under_test.front();
+    const ByteVector directory = varied_directory(p.source_version(), 9);
+    TempDir dir;
+    write_file(dir.path() / "in.dir", to_string(directory));
+    RunOptions options = runner_options();
+    options.stdin_mode = StdinMode::nonblocking_pipe;
+    LiveProcess program(p.path, {"in.dir", "out"}, dir.path(), options);
+    ASSERT_TRUE(program.wait_for_output("Your Choice -->"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    program.write_input("x\n");
+    const ProcessResult r = program.finish();
+    EXPECT_EQ(r.status, 0);
+    EXPECT_TRUE(read_file(dir.path() / "out.fon") == to_string(expected_phone_book(directory, p.variant, 'X')));
 }
 
 // A closed standard output where the null device cannot be opened (a

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "formats/phone_book.hpp"
 #include "run/directory_conversion.hpp"
@@ -137,6 +139,29 @@ TEST(Check, AChangedPrefixLineAndQuotesInValues) {
     EXPECT_NE(result.report.find(", found \"\\\""), std::string::npos) << result.report;
     ASSERT_EQ(result.differences.size(), 1u);
     EXPECT_EQ(result.differences[0].kind, Difference::Kind::prefix_line);
+}
+
+// A prefix file whose lines all read the same but whose bytes are not the
+// conversion's (its last line end cut, or a byte after it) is no match.
+TEST(Check, APrefixFileOfOtherBytesWithTheSameLines) {
+    const Fixture f;
+    const ByteVector& whole = f.converted.prefix_file;
+    const std::vector<std::pair<std::string, ByteVector>> cases = {
+        {"the last CR LF cut", ByteVector(whole.begin(), whole.end() - 2)},
+        {"the last LF cut", ByteVector(whole.begin(), whole.end() - 1)},
+        {"a byte after the last line",
+         [&] {
+             ByteVector longer = whole;
+             longer.push_back('x');
+             return longer;
+         }()},
+    };
+    for (const auto& [title, prefix] : cases) {
+        SCOPED_TRACE(title);
+        const CheckResult result = f.check(f.converted.phone_book, 'Y', &prefix);
+        EXPECT_EQ(result.outcome, CheckResult::Outcome::different) << result.report;
+        EXPECT_EQ(result.report.find("exactly the conversion"), std::string::npos) << result.report;
+    }
 }
 
 // A length byte larger than its field's room is named as such.

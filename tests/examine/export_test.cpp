@@ -170,6 +170,26 @@ TEST(Export, JsonParsesBackToEveryField) {
     EXPECT_EQ(keys, rows[0]);
 }
 
+// The calendar date a directory's date text names, by the Gregorian rule:
+// 1900 has no 29 February, 2000 has one.
+TEST(Export, CalendarDatesFollowTheCenturyRule) {
+    const std::vector<std::pair<std::string, nlohmann::ordered_json>> dates = {
+        {"02/29/00", nullptr},       {"2/29/1900", nullptr},    {"3/1/00", "1900-03-01"},
+        {"2/29/2000", "2000-02-29"}, {"2/29/96", "1996-02-29"},
+    };
+    std::vector<ByteVector> entries;
+    for (const auto& [text, date] : dates) {
+        entries.push_back(test::make_entry(EntryVersion::v2_0, {.name = "E", .number = "1", .date = text}));
+    }
+    const Document document =
+        read_document(test::make_directory(test::make_header({}), entries), FileKind::dir20, Encoding::cp437);
+    const nlohmann::ordered_json json = nlohmann::ordered_json::parse(export_json("in.dir", document, false));
+    ASSERT_EQ(json["entries"].size(), dates.size());
+    for (std::size_t i = 0; i < dates.size(); ++i) {
+        EXPECT_EQ(json["entries"][i]["calendar_date"], dates[i].second) << dates[i].first;
+    }
+}
+
 TEST(Export, JsonLinesHoldOneEntryEach) {
     const Document document = read_document(awkward_directory(), FileKind::dir20, Encoding::cp437);
     const std::string lines = export_jsonl(document, true);

@@ -4,6 +4,7 @@
 // test.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -52,7 +53,12 @@ public:
 
     void write(std::string_view) override {}
     void flush() override {}
-    std::optional<Byte> read_char() override { return answer_[answer_position_ < 2 ? answer_position_++ : 1]; }
+    // The answer and its line end, then the end of input: a menu that asked
+    // again would end the run (Quit) rather than wait for ever.
+    std::optional<Byte> read_char() override {
+        if (answer_position_ >= answer_.size()) return std::nullopt;
+        return answer_[answer_position_++];
+    }
     bool exists(const FileName&) override { return false; }
     std::optional<FileHandle> create_new(const FileName& name) override {
         return name.pieces().back() == ".pre" ? prefix_handle : book_handle;
@@ -86,7 +92,7 @@ private:
     const test::ByteVector& directory_;
     std::vector<Byte> book_;
     std::size_t position_ = 0;
-    const Byte answer_[2] = {'x', '\n'};
+    const std::array<Byte, 2> answer_ = {Byte{'x'}, Byte{'\n'}};
     std::size_t answer_position_ = 0;
 };
 
