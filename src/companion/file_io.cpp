@@ -186,7 +186,8 @@ Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const ex
     const EntryType prefix = platform.entry_in(folder, names.prefix_file_leaf);
     if (book == EntryType::nothing && prefix == EntryType::file) {
         return Failure{
-            fmt::format("{} exists without its phone book {} (a run stopped between the two?); it is left as it is",
+            fmt::format("{} exists without its phone book {}: another run is writing them, or one stopped "
+                        "between the two; it is left as it is",
                         names.prefix_file, names.phone_book)};
     }
     std::vector<std::string> there;

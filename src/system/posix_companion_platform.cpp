@@ -49,11 +49,18 @@ private:
     std::lock_guard<std::mutex> lock_;
 };
 
-// The interrupts that a batch's threads hold off, and what was held before.
+// The interrupts that a batch's threads hold off and its main thread takes,
+// and what was held before. A signal that the program was started with
+// ignored (nohup's SIGHUP, a background job's SIGINT) stays ignored: it is
+// neither held nor taken, since sigtimedwait would take it all the same.
 sigset_t batch_interrupts() {
     sigset_t set;
     ::sigemptyset(&set);
-    for (const int signal : interrupting_signals) ::sigaddset(&set, signal);
+    for (const int signal : interrupting_signals) {
+        struct sigaction current {};
+        if (::sigaction(signal, nullptr, &current) == 0 && current.sa_handler == SIG_IGN) continue;
+        ::sigaddset(&set, signal);
+    }
     return set;
 }
 sigset_t held_before_batch;

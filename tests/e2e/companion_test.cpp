@@ -322,7 +322,8 @@ TEST(Companion, ConvertManyAsTheConvertersDo) {
               "for 1.1b)\n"
               "vantel2lumaro: again.dir: not converted: " +
                   books + "again.pre exists without its phone book " + books +
-                  "again.fon (a run stopped between the two?); it is left as it is\n");
+                  "again.fon: another run is writing them, or one stopped between the two; it is left as it "
+                  "is\n");
 
     // The converters themselves give the same bytes.
     work.convert_with(programs_under_test[0], "vantel.dir", "direct", 'Z');

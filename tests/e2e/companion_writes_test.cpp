@@ -3,14 +3,17 @@
 // killed at every system call it makes; the folder flushed after the names;
 // the system's own reasons; what stands where an output goes, called what it
 // is; temporaries that other runs left, told by name.
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "e2e/e2e_support.hpp"
 #include "support/conversion_oracle.hpp"
@@ -145,6 +148,36 @@ TEST(CompanionWrites, AFailedWriteWithoutUnnamedFilesLeavesNothing) {
             return names;
         }());
     }
+}
+
+// A batch started with SIGHUP and SIGINT ignored (nohup, a shell's
+// background job) keeps them ignored, however many directories it writes at
+// once: signalled while it writes, it converts every directory.
+TEST(CompanionWrites, SignalsIgnoredAtStartStayIgnoredInAParallelBatch) {
+    SKIP_UNLESS_POSIX_PROGRAMS();
+    Batch batch(300);
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    struct sigaction hup_before {};
+    struct sigaction int_before {};
+    ::sigaction(SIGHUP, &ignore, &hup_before);
+    ::sigaction(SIGINT, &ignore, &int_before);
+    RunOptions options = runner_options();
+    options.keep_ignored_signals = true;
+    std::vector<std::string> arguments = batch.arguments();
+    arguments.insert(arguments.begin() + 1, {"-j", "8"});
+    LiveProcess program(companion_path, arguments, batch.path(), options);
+    ::sigaction(SIGHUP, &hup_before, nullptr);
+    ::sigaction(SIGINT, &int_before, nullptr);
+    ASSERT_TRUE(program.wait_for_output("d0.dir: wrote"));
+    for (int i = 0; i < 5; ++i) {
+        program.send_signal(SIGHUP);
+        program.send_signal(SIGINT);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    const ProcessResult r = program.finish();
+    EXPECT_EQ(r.status, 0) << r.err;
+    EXPECT_TRUE(files_in(batch.path(), "books") == batch.expected_files());
 }
 
 // Killed at every system call of the batch (strace delivers SIGKILL at the
@@ -391,8 +424,8 @@ TEST(CompanionWrites, WhatStandsWhereAnOutputGoes) {
          },
          "books/d0.fon and books/d0.pre (a folder) exist already"},
         {"the prefix file alone", [](const fs::path& books) { write_file(books / "d0.pre", "mine"); },
-         "books/d0.pre exists without its phone book books/d0.fon (a run stopped between the two?); it is left as it "
-         "is"},
+         "books/d0.pre exists without its phone book books/d0.fon: another run is writing them, or one stopped "
+         "between the two; it is left as it is"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
