@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
@@ -43,6 +44,26 @@ enum class NameProblem {
 // What an opened input is, as the system tells: a file, or one of the
 // things that a name can open in its place.
 enum class OpenedAs { file, console, character_device, pipe, other };
+
+// What the system says of a file without reading it: which file it is (its
+// volume and its number there), its size and what it is. An input whose
+// facts when it is read differ from those its batch was planned by is
+// another file than the one planned.
+struct FileFacts {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    std::uint64_t size = 0;
+    EntryType type = EntryType::nothing;
+
+    bool operator==(const FileFacts&) const = default;
+};
+
+// A temporary that another run (or this process before) left in a folder:
+// its name, and the name of the output it stands for.
+struct Temporary {
+    std::string name;
+    std::string leaf;
+};
 
 // What became of give_name.
 enum class Naming {
@@ -83,10 +104,15 @@ public:
     // that to each program); none may match. Nothing where the argument is a
     // name as it stands: it has no wildcard, or the shell has expanded them.
     virtual std::optional<std::vector<std::string>> files_matching(const std::string& argument) = 0;
-    // Whether two names name one file wherever both stand in one folder:
-    // equal, or on Windows equal but for the case of their letters, as the
-    // system compares them.
-    virtual bool same_name(std::string_view a, std::string_view b) const = 0;
+    // A name as this system compares names in one folder: two names name
+    // one file there where their keys are equal (on Windows, names equal but
+    // for the case of their letters).
+    virtual std::string name_key(std::string_view name) const = 0;
+    bool same_name(std::string_view a, std::string_view b) const { return name_key(a) == name_key(b); }
+    // The facts of the file a name names (a link followed), or of one open;
+    // nothing where there is none or the system cannot tell (error_reason).
+    virtual std::optional<FileFacts> facts_of(const FileName& name) = 0;
+    virtual std::optional<FileFacts> facts_of_open(FileHandle file) = 0;
 
     // The outputs that `files` are (of create_new, or named by give_name)
     // are finished, all in one step: from now on neither an interrupt nor a
@@ -104,10 +130,10 @@ public:
     virtual bool still_names(FolderHandle folder, const FileName& name) = 0;
     // What stands under `leaf` in the folder; a link is not followed.
     virtual EntryType entry_in(FolderHandle folder, std::string_view leaf) = 0;
-    // The temporaries beside `leaf` in the folder that another run (or this
-    // process before) left, by their names: create_unnamed's, which say
-    // whose and what they are.
-    virtual std::vector<std::string> leftover_temporaries(FolderHandle folder, std::string_view leaf) = 0;
+    // Every temporary in the folder that another run (or this process
+    // before) left: create_unnamed's, whose names say whose and what they
+    // are. The folder is read once for all of them.
+    virtual std::vector<Temporary> temporaries_in(FolderHandle folder) = 0;
     // A new file for writing that has no name yet, to be `leaf` in `folder`:
     // it appears there only through give_name, once it is whole, so that
     // under its name a file is complete or absent even after a kill or a

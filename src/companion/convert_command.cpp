@@ -1,22 +1,20 @@
 // `convert`: many directories converted without a question asked, each by
 // the converter for its version and --layout, with the --protocol letter as
 // the menu's answer. The batch is planned before anything is written: every
-// input read and its two output names worked out, and every clash among
-// them or with a file that exists reported, so that no directory is
-// converted halfway through a batch that then finds another one taking its
-// names.
+// input told by what the system says of it and its two output names worked
+// out, and every clash among them or with a file that exists reported, so
+// that no directory is converted halfway through a batch that then finds
+// another one taking its names; each is read once, when it is written.
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include <algorithm>
-#include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <vector>
 
+#include "companion/batch.hpp"
 #include "companion/commands.hpp"
 #include "companion/options.hpp"
 #include "examine/output_names.hpp"
@@ -46,34 +44,61 @@ struct ConvertOptions {
 };
 
 // One input as the plan sees it: the converter, the names of its outputs
-// and their folder, or why it is not converted.
-struct Planned {
-    std::string input;
+// and their folder, or why it is not converted; and what the system said of
+// the file, which its reading must find again.
+struct Planned : BatchPair {
     const NamedVariant* converter = nullptr;
-    examine::OutputNames outputs;
-    FolderHandle folder = -1;
-    std::vector<std::string> leftovers;  // temporaries that other runs left beside the outputs
-    std::string refusal;                 // empty where the input is converted
-    bool converted = false;
-    bool folder_moved = false;  // the folder's name named another folder by the end
+    FileFacts facts;
+    // The bytes of an input that is no plain file (a FIFO, a device), which
+    // can be read only once: read as it is planned. A file is read once, when
+    // it is written.
+    std::optional<std::vector<Byte>> bytes;
 };
 
+std::string refusal_of_kind(std::optional<FileKind> kind, std::size_t size) {
+    return kind ? fmt::format("is a {}, not a dialing directory", examine::info_of(*kind).description)
+                : fmt::format("{} is no dialing directory ({})", examine::count_of(size, "byte", "bytes"),
+                              examine::directory_sizes());
+}
+
 // What the input is, as far as convert takes it: a dialing directory by its
-// size or --as, the converter for it, and the names of its outputs.
+// size or --as, the converter for it, and the names of its outputs. A plain
+// file is told by what the system says of it, and not read until it is
+// written.
 void plan_input(Planned& planned, const ConvertOptions& options, char letter, CompanionPlatform& platform,
-                Folders& folders) {
-    const Result<LoadedFile> file = load_file(platform, planned.input);
-    if (!file) {
-        planned.refusal = file.why();
+                Batch& batch) {
+    const Result<FileFacts> facts = facts_for_reading(platform, planned.input);
+    if (!facts) {
+        planned.refusal = facts.why();
         return;
     }
-    const std::optional<FileKind> kind =
-        options.as_kind.empty() ? examine::recognise(file->bytes) : examine::kind_named(options.as_kind);
+    planned.facts = *facts;
+    std::optional<FileKind> kind = options.as_kind.empty() ? std::nullopt : examine::kind_named(options.as_kind);
+    std::size_t size = facts->size;
+    if (facts->type != EntryType::file) {
+        const Result<LoadedFile> file = load_file(platform, planned.input);
+        if (!file) {
+            planned.refusal = file.why();
+            return;
+        }
+        planned.bytes.emplace(file->bytes.begin(), file->bytes.end());
+        size = file->bytes.size();
+        if (!kind) kind = examine::recognise(*planned.bytes);
+    } else if (!kind) {
+        kind = examine::kind_of_size(size);
+    }
     if (!kind || !examine::is_directory(*kind)) {
-        planned.refusal =
-            kind ? fmt::format("is a {}, not a dialing directory", examine::info_of(*kind).description)
-                 : fmt::format("{} is no dialing directory ({})",
-                               examine::count_of(file->bytes.size(), "byte", "bytes"), examine::directory_sizes());
+        // Where its size tells no kind, its content may (a prefix file): it
+        // is read for that reason alone, and never again.
+        if (!kind && facts->type == EntryType::file) {
+            const Result<LoadedFile> file = load_file(platform, planned.input, &*facts);
+            if (!file) {
+                planned.refusal = file.why();
+                return;
+            }
+            kind = examine::recognise(file->bytes);
+        }
+        planned.refusal = refusal_of_kind(kind, size);
         return;
     }
     planned.converter = &variant_for(examine::version_of(*kind), layout_named_or_default(options.layout));
@@ -95,43 +120,7 @@ void plan_input(Planned& planned, const ConvertOptions& options, char letter, Co
             return;
         }
     }
-    const Result<FolderHandle> folder = folders.open(planned.outputs.folder);
-    if (!folder) {
-        planned.refusal = folder.why();
-        return;
-    }
-    planned.folder = *folder;
-    planned.leftovers = leftovers_beside(platform, planned.folder, planned.outputs);
-    if (const Done free = outputs_are_free(platform, planned.folder, planned.outputs); !free) {
-        planned.refusal = free.why();
-    }
-}
-
-// Inputs whose outputs take one name (after the 8-character cut, and as the
-// file system compares names) are all refused: which of them would get the
-// name is no choice a batch should make.
-void refuse_clashes(std::vector<Planned>& plan, const CompanionPlatform& platform) {
-    const auto takes = [&](const Planned& a, const Planned& b) {
-        for (const std::string* x : {&a.outputs.phone_book, &a.outputs.prefix_file}) {
-            for (const std::string* y : {&b.outputs.phone_book, &b.outputs.prefix_file}) {
-                if (platform.same_name(*x, *y)) return true;
-            }
-        }
-        return false;
-    };
-    std::vector<std::string> clashes(plan.size());
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        for (std::size_t j = 0; j < plan.size(); ++j) {
-            if (i == j || plan[i].converter == nullptr || plan[j].converter == nullptr) continue;
-            if (!plan[i].refusal.empty() || !plan[j].refusal.empty() || !takes(plan[i], plan[j])) continue;
-            clashes[i] += (clashes[i].empty() ? "" : ", ") + plan[j].input;
-        }
-    }
-    for (std::size_t i = 0; i < plan.size(); ++i) {
-        if (clashes[i].empty()) continue;
-        plan[i].refusal = fmt::format("its outputs {} and {} are those of {} too; rename one of them",
-                                      plan[i].outputs.phone_book, plan[i].outputs.prefix_file, clashes[i]);
-    }
+    batch.plan(planned);
 }
 
 std::string converted_line(const Planned& planned, char letter, bool dry_run) {
@@ -153,7 +142,7 @@ Json json_of(const Planned& planned, char letter, bool dry_run) {
     const bool planned_well = planned.refusal.empty();
     return {
         {"directory", planned.input},
-        {"outcome", planned.converted         ? "converted"
+        {"outcome", planned.written           ? "converted"
                     : planned_well && dry_run ? "would_convert"
                                               : "not_converted"},
         {"program", planned.converter != nullptr ? Json(std::string(planned.converter->program)) : Json(nullptr)},
@@ -164,72 +153,19 @@ Json json_of(const Planned& planned, char letter, bool dry_run) {
     };
 }
 
-// Converts one planned directory and writes its outputs: read again (the
-// plan keeps no file's bytes, so that a batch of any length takes the memory
-// of the directories in hand), converted, each output written whole under
-// no name and named. Nothing of it is told: it may run beside others.
-void write_directory(Planned& planned, char letter, CompanionPlatform& platform) {
-    if (!planned.refusal.empty()) return;
-    const Result<LoadedFile> file = load_file(platform, planned.input);
-    if (!file) {
-        planned.refusal = file.why();
-        return;
+// One planned directory's outputs: read (once, and only if it is still the
+// file planned), converted by the converter the plan chose.
+Result<PairBytes> converted_pair(const Planned& planned, char letter, CompanionPlatform& platform) {
+    std::vector<Byte> bytes;
+    if (planned.bytes) {
+        bytes = *planned.bytes;
+    } else {
+        const Result<LoadedFile> file = load_file(platform, planned.input, &planned.facts);
+        if (!file) return Failure{file.why()};
+        bytes.assign(file->bytes.begin(), file->bytes.end());
     }
-    const ConvertedDirectory result = convert_directory(file->bytes, planned.converter->variant, letter);
-    const Done written =
-        write_output_pair(platform, planned.folder, planned.outputs, result.phone_book, result.prefix_file);
-    if (!written) {
-        planned.refusal = written.why();
-        return;
-    }
-    planned.converted = true;
-    planned.folder_moved = !platform.still_names(planned.folder, planned.outputs.folder);
-}
-
-// Writes every planned directory and reports each, in the order given, as
-// soon as it and every one before it are done. Where the platform writes
-// several at once, up to `jobs` threads take the directories in turn: the
-// storage then serves their flushes together instead of one after another,
-// while each directory's outputs are made exactly as they are alone. The
-// interrupts are held off the threads meanwhile and taken here, where they
-// end the program as ever, every output of the run deleted first.
-template <typename Report>
-void write_planned(std::vector<Planned>& plan, char letter, unsigned jobs, CompanionPlatform& platform, Report report) {
-    const auto to_write = static_cast<std::size_t>(
-        std::count_if(plan.begin(), plan.end(), [](const Planned& p) { return p.refusal.empty(); }));
-    const std::size_t writers = std::min<std::size_t>({jobs, platform.parallel_writes(), to_write});
-    if (writers <= 1) {
-        for (Planned& planned : plan) {
-            write_directory(planned, letter, platform);
-            report(planned);
-        }
-        return;
-    }
-    platform.hold_interrupts();
-    std::atomic<std::size_t> next{0};
-    std::unique_ptr<std::atomic<bool>[]> done(new std::atomic<bool>[plan.size()]);
-    for (std::size_t i = 0; i < plan.size(); ++i) done[i] = false;
-    const auto work = [&] {
-        for (std::size_t i = next++; i < plan.size(); i = next++) {
-            write_directory(plan[i], letter, platform);
-            done[i].store(true, std::memory_order_release);
-        }
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t t = 0; t < writers; ++t) {
-        try {
-            threads.emplace_back(work);
-        } catch (const std::system_error&) {
-            break;  // the threads there are do it all
-        }
-    }
-    if (threads.empty()) work();
-    for (std::size_t reported = 0; reported < plan.size();) {
-        while (reported < plan.size() && done[reported].load(std::memory_order_acquire)) report(plan[reported++]);
-        if (reported < plan.size()) platform.take_interrupt(5);
-    }
-    for (std::thread& thread : threads) thread.join();
-    platform.release_interrupts();
+    ConvertedDirectory result = convert_directory(bytes, planned.converter->variant, letter);
+    return PairBytes{std::move(result.phone_book), std::move(result.prefix_file)};
 }
 
 void run_convert(const ConvertOptions& options, Session& session) {
@@ -257,7 +193,7 @@ void run_convert(const ConvertOptions& options, Session& session) {
         return;
     }
 
-    Folders folders(platform);
+    Batch batch(platform);
     const std::vector<FileArgument> inputs = expand_file_arguments(platform, options.files);
     std::vector<Planned> plan(inputs.size());
     for (std::size_t i = 0; i < plan.size(); ++i) {
@@ -265,20 +201,15 @@ void run_convert(const ConvertOptions& options, Session& session) {
         if (inputs[i].unmatched) {
             plan[i].refusal = std::string(no_match);
         } else {
-            plan_input(plan[i], options, *letter, platform, folders);
+            plan_input(plan[i], options, *letter, platform, batch);
         }
     }
-    refuse_clashes(plan, platform);
+    batch.refuse_clashes(plan);
 
     std::size_t converted = 0;
     Json report = Json::array();
     const auto report_one = [&](const Planned& planned) {
-        for (const std::string& leftover : planned.leftovers) {
-            sink.note(
-                fmt::format("{} is a temporary that another run left (stopped, or still running); it is left "
-                            "as it is",
-                            leftover));
-        }
+        for (const std::string& leftover : planned.leftovers) sink.note(leftover_note(leftover));
         if (!planned.refusal.empty()) {
             sink.error(fmt::format("{}: not converted: {}", planned.input, planned.refusal));
         } else {
@@ -291,7 +222,9 @@ void run_convert(const ConvertOptions& options, Session& session) {
     if (options.dry_run) {
         for (const Planned& planned : plan) report_one(planned);
     } else {
-        write_planned(plan, *letter, options.jobs, platform, report_one);
+        batch.write(
+            plan, options.jobs, [&](std::size_t i) { return converted_pair(plan[i], *letter, platform); },
+            [&](std::size_t i) { report_one(plan[i]); });
     }
     const std::size_t failed = plan.size() - converted;
     if (options.json) {

@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -111,7 +112,15 @@ std::string name_and_kind(const std::string& name, EntryType type) {
 
 }  // namespace
 
-Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& name) {
+Result<FileFacts> facts_for_reading(CompanionPlatform& platform, const std::string& name) {
+    if (const std::optional<std::string> refused = refusal_of(platform, name)) return Failure{*refused};
+    const std::optional<FileFacts> facts = platform.facts_of(name);
+    if (!facts) return Failure{"cannot be read" + with_reason(platform)};
+    if (facts->type == EntryType::folder) return Failure{"cannot be read: Is a directory"};
+    return *facts;
+}
+
+Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& name, const FileFacts* planned) {
     const bool is_standard_input = name == "-";
     if (const std::optional<std::string> refused = is_standard_input ? std::nullopt : refusal_of(platform, name)) {
         return Failure{*refused};
@@ -129,6 +138,13 @@ Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& nam
             is_standard_input ? std::nullopt : refusal_of(platform.opened_as(*handle))) {
         return fail(*refused);
     }
+    constexpr std::string_view replaced =
+        "is no longer the file the batch was planned with (it was replaced or changed meanwhile); it is not "
+        "converted";
+    if (planned != nullptr) {
+        const std::optional<FileFacts> now = platform.facts_of_open(*handle);
+        if (!now || *now != *planned) return fail(std::string(replaced));
+    }
     // Read straight into the file's bytes: one read for any file of a known
     // kind (the buffer has room for one byte more than the largest), more
     // only for a larger one.
@@ -144,6 +160,7 @@ Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& nam
         file.bytes.resize(file.bytes.size() * 2);
     }
     file.bytes.resize(filled);
+    if (planned != nullptr && filled != planned->size) return fail(std::string(replaced));
     if (!is_standard_input) platform.close(*handle);
     return file;
 }
@@ -160,20 +177,39 @@ Done write_new_file(CompanionPlatform& platform, const std::string& name, Bytes 
 }
 
 Folders::~Folders() {
-    for (const auto& [name, handle] : open_) platform_.close_folder(handle);
+    for (const auto& [name, open] : open_) platform_.close_folder(open.handle);
 }
 
 Result<FolderHandle> Folders::open(const std::string& name) {
-    for (const auto& [open_name, handle] : open_) {
-        if (open_name == name) return handle;
-    }
+    if (const auto found = open_.find(name); found != open_.end()) return found->second.handle;
     if (const std::optional<std::string> refused = refusal_of(platform_, name)) {
         return Failure{fmt::format("{}: {}", name, *refused)};
     }
     const std::optional<FolderHandle> handle = platform_.open_folder(name);
     if (!handle) return Failure{name + ": the folder cannot be opened" + with_reason(platform_)};
-    open_.emplace_back(name, *handle);
+    open_.emplace(name, Open{*handle, std::nullopt});
     return *handle;
+}
+
+std::vector<std::string> Folders::leftovers_beside(FolderHandle folder, const examine::OutputNames& names) {
+    const auto open =
+        std::find_if(open_.begin(), open_.end(), [&](const auto& entry) { return entry.second.handle == folder; });
+    if (open == open_.end()) return {};
+    auto& temporaries = open->second.temporaries;
+    if (!temporaries) {
+        temporaries.emplace();
+        for (companion::Temporary& temporary : platform_.temporaries_in(folder)) {
+            (*temporaries)[temporary.leaf].push_back(std::move(temporary.name));
+        }
+    }
+    const std::string prefix = names.phone_book.substr(0, names.phone_book.size() - names.phone_book_leaf.size());
+    std::vector<std::string> found;
+    for (const std::string* leaf : {&names.phone_book_leaf, &names.prefix_file_leaf}) {
+        const auto of_leaf = temporaries->find(*leaf);
+        if (of_leaf == temporaries->end()) continue;
+        for (const std::string& name : of_leaf->second) found.push_back(prefix + name);
+    }
+    return found;
 }
 
 Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const examine::OutputNames& names) {
@@ -196,16 +232,6 @@ Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const ex
     if (there.size() == 2) return Failure{fmt::format("{} and {} exist already", there[0], there[1])};
     if (there.size() == 1) return Failure{fmt::format("{} exists already; it is left as it is", there[0])};
     return {};
-}
-
-std::vector<std::string> leftovers_beside(CompanionPlatform& platform, FolderHandle folder,
-                                          const examine::OutputNames& names) {
-    const std::string prefix = names.phone_book.substr(0, names.phone_book.size() - names.phone_book_leaf.size());
-    std::vector<std::string> found;
-    for (const std::string* leaf : {&names.phone_book_leaf, &names.prefix_file_leaf}) {
-        for (const std::string& name : platform.leftover_temporaries(folder, *leaf)) found.push_back(prefix + name);
-    }
-    return found;
 }
 
 Done write_output_pair(CompanionPlatform& platform, FolderHandle folder, const examine::OutputNames& names,

@@ -8,7 +8,9 @@
 
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -55,8 +57,14 @@ struct LoadedFile {
 std::optional<std::string> refusal_of(const CompanionPlatform& platform, const std::string& name);
 
 // The whole file, or why not: "cannot be read: No such file or directory".
-// "-" is standard input.
-Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& name);
+// "-" is standard input. With `planned`, the facts a batch was planned by:
+// a file that is no longer the one they tell of (replaced, cut, grown, a
+// folder now) is refused, so that no output is another file's conversion.
+Result<LoadedFile> load_file(CompanionPlatform& platform, const std::string& name, const FileFacts* planned = nullptr);
+
+// What a batch plans an input by, without reading it: its facts, or why it
+// cannot be read, in load_file's words.
+Result<FileFacts> facts_for_reading(CompanionPlatform& platform, const std::string& name);
 
 // Writes `bytes` to a new file `name`: created new (an existing file is
 // never touched), flushed to the storage, and deleted again on any failure.
@@ -66,7 +74,7 @@ Done write_new_file(CompanionPlatform& platform, const std::string& name, Bytes 
 
 // The folders a batch writes into, each opened at its first use and held to
 // the end, so that every creation, check and removal of the batch in it goes
-// through one handle.
+// through one handle; and the temporaries other runs left in each, read once.
 class Folders {
 public:
     explicit Folders(CompanionPlatform& platform) : platform_(platform) {}
@@ -76,20 +84,23 @@ public:
 
     // The folder's handle, or why it cannot be opened.
     Result<FolderHandle> open(const std::string& name);
+    // The temporaries that other runs left beside the outputs, by their
+    // whole names.
+    std::vector<std::string> leftovers_beside(FolderHandle folder, const examine::OutputNames& names);
 
 private:
+    struct Open {
+        FolderHandle handle;
+        // Its temporaries by the name each stands for, once read.
+        std::optional<std::unordered_map<std::string, std::vector<std::string>>> temporaries;
+    };
     CompanionPlatform& platform_;
-    std::vector<std::pair<std::string, FolderHandle>> open_;
+    std::unordered_map<std::string, Open> open_;
 };
 
 // Whether convert's two outputs can be written into `folder`: no name is a
 // device's and nothing stands under either; why not, naming what is there.
 Done outputs_are_free(CompanionPlatform& platform, FolderHandle folder, const examine::OutputNames& names);
-
-// The temporaries that other runs left beside the outputs, by their whole
-// names.
-std::vector<std::string> leftovers_beside(CompanionPlatform& platform, FolderHandle folder,
-                                          const examine::OutputNames& names);
 
 // convert's two outputs: both written whole under no name in `folder` and
 // flushed to the storage, then given their names, the prefix file first,

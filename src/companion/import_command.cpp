@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "companion/batch.hpp"
 #include "companion/commands.hpp"
 #include "companion/file_io.hpp"
 #include "companion/options.hpp"
@@ -174,26 +175,24 @@ void run_import(const ImportOptions& options, Session& session) {
         sources.push_back(std::move(source));
     }
 
-    // The outputs' folder and names first: a dry run tells an output that
-    // exists as the run would.
-    Folders folders(platform);
-    std::string failure;
-    const Result<FolderHandle> folder = folders.open(names->folder);
-    if (!folder) {
-        failure = folder.why();
-    } else if (const Done free = outputs_are_free(platform, *folder, *names); !free) {
-        failure = free.why();
-    }
+    // A batch of one pair, planned and written as convert's are: a dry run
+    // tells an output that exists as the run would.
+    Batch batch(platform);
+    std::vector<BatchPair> pairs(1);
+    pairs[0].input = options.output;
+    pairs[0].outputs = *names;
+    batch.plan(pairs[0]);
+    for (const std::string& leftover : pairs[0].leftovers) sink.note(leftover_note(leftover));
     const examine::Imported imported = examine::import_exports(sources, settings);
-    bool written = false;
-    if (imported.errors.empty() && failure.empty() && !options.dry_run) {
-        // Written as convert writes a directory's outputs: each whole under
-        // no name, then named, never over a file.
-        const Done done = write_output_pair(platform, *folder, *names, imported.phone_book, imported.prefix_file);
-        written = static_cast<bool>(done);
-        if (!done) failure = done.why();
+    if (imported.errors.empty() && pairs[0].refusal.empty() && !options.dry_run) {
+        batch.write(
+            pairs, 1,
+            [&](std::size_t) {
+                return Result<PairBytes>(PairBytes{imported.phone_book, imported.prefix_file});
+            },
+            [](std::size_t) {});
     }
-    report(options, *names, imported, written, failure, sink);
+    report(options, *names, imported, pairs[0].written, pairs[0].refusal, sink);
 }
 
 }  // namespace

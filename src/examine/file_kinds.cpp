@@ -25,10 +25,15 @@ std::size_t size_of(FileKind kind) {
 
 }  // namespace
 
-std::optional<FileKind> recognise(Bytes file) {
+std::optional<FileKind> kind_of_size(std::size_t size) {
     for (const KindInfo& info : file_kinds) {
-        if (info.full_size != 0 && info.full_size == file.size()) return info.kind;
+        if (info.full_size != 0 && info.full_size == size) return info.kind;
     }
+    return std::nullopt;
+}
+
+std::optional<FileKind> recognise(Bytes file) {
+    if (const std::optional<FileKind> kind = kind_of_size(file.size())) return kind;
     if (read_prefix_file(file).is_prefix_file) return FileKind::prefix;
     return std::nullopt;
 }

@@ -46,6 +46,9 @@ std::optional<FileKind> kind_named(std::string_view name);
 
 // The kind of a file from its size and content, or nothing.
 std::optional<FileKind> recognise(Bytes file);
+// The kind that a file of `size` bytes is by its size alone (a directory,
+// a phone book), or nothing: a prefix file is told by its content.
+std::optional<FileKind> kind_of_size(std::size_t size);
 
 constexpr bool is_directory(FileKind kind) {
     return kind == FileKind::dir20 || kind == FileKind::dir11;

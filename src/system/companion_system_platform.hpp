@@ -23,14 +23,16 @@ public:
     companion::NameProblem problem_with_name(const FileName& name) const override;
     companion::OpenedAs opened_as(FileHandle file) override;
     std::optional<std::vector<std::string>> files_matching(const std::string& argument) override;
-    bool same_name(std::string_view a, std::string_view b) const override;
+    std::string name_key(std::string_view name) const override;
+    std::optional<companion::FileFacts> facts_of(const FileName& name) override;
+    std::optional<companion::FileFacts> facts_of_open(FileHandle file) override;
     void keep(std::span<const FileHandle> files) override;
 
     std::optional<companion::FolderHandle> open_folder(const FileName& name) override;
     void close_folder(companion::FolderHandle folder) override;
     bool still_names(companion::FolderHandle folder, const FileName& name) override;
     companion::EntryType entry_in(companion::FolderHandle folder, std::string_view leaf) override;
-    std::vector<std::string> leftover_temporaries(companion::FolderHandle folder, std::string_view leaf) override;
+    std::vector<companion::Temporary> temporaries_in(companion::FolderHandle folder) override;
     std::optional<FileHandle> create_unnamed(companion::FolderHandle folder, std::string_view leaf) override;
     companion::Naming give_name(FileHandle file) override;
     bool remove_named(FileHandle file) override;

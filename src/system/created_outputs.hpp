@@ -122,6 +122,17 @@ inline bool temporary_name(std::string_view final_name, unsigned long process, u
     return temporary.assign(name);
 }
 
+// The final name that `name` is a temporary name of, of any process; empty
+// where it is none.
+inline std::string_view final_name_of_temporary(std::string_view name) {
+    const std::size_t mark = name.rfind(temporary_mark);
+    if (mark == std::string_view::npos || mark == 0 || !name.ends_with(temporary_end) ||
+        mark + temporary_mark.size() + temporary_end.size() >= name.size()) {
+        return {};
+    }
+    return name.substr(0, mark);
+}
+
 // Whether `name` is one of the temporary names beside `final_name`, of any
 // process.
 inline bool is_temporary_of(std::string_view name, std::string_view final_name) {

@@ -130,8 +130,43 @@ std::optional<std::vector<std::string>> SystemCompanionPlatform::files_matching(
     return std::nullopt;
 }
 
-bool SystemCompanionPlatform::same_name(std::string_view a, std::string_view b) const {
-    return a == b;
+std::string SystemCompanionPlatform::name_key(std::string_view name) const {
+    return std::string(name);
+}
+
+namespace {
+
+companion::FileFacts facts_from(const struct stat& status) {
+    const companion::EntryType type = S_ISREG(status.st_mode)   ? companion::EntryType::file
+                                      : S_ISDIR(status.st_mode) ? companion::EntryType::folder
+                                                                : companion::EntryType::other;
+    return {static_cast<std::uint64_t>(status.st_dev), static_cast<std::uint64_t>(status.st_ino),
+            static_cast<std::uint64_t>(status.st_size), type};
+}
+
+}  // namespace
+
+std::optional<companion::FileFacts> SystemCompanionPlatform::facts_of(const FileName& name) {
+    const PathText path(name);
+    struct stat status {};
+    if (!path.fits()) {
+        last_error_ = ENAMETOOLONG;
+        return std::nullopt;
+    }
+    if (::stat(path.c_str(), &status) != 0) {
+        last_error_ = errno;
+        return std::nullopt;
+    }
+    return facts_from(status);
+}
+
+std::optional<companion::FileFacts> SystemCompanionPlatform::facts_of_open(FileHandle file) {
+    struct stat status {};
+    if (::fstat(file, &status) != 0) {
+        last_error_ = errno;
+        return std::nullopt;
+    }
+    return facts_from(status);
 }
 
 bool SystemCompanionPlatform::is_folder(const FileName& name) {
@@ -221,20 +256,21 @@ EntryType SystemCompanionPlatform::entry_in(companion::FolderHandle folder, std:
     return EntryType::other;
 }
 
-std::vector<std::string> SystemCompanionPlatform::leftover_temporaries(companion::FolderHandle folder,
-                                                                       std::string_view leaf) {
-    std::vector<std::string> names;
+std::vector<companion::Temporary> SystemCompanionPlatform::temporaries_in(companion::FolderHandle folder) {
+    std::vector<companion::Temporary> found;
     const int own = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     DIR* const listing = own < 0 ? nullptr : ::fdopendir(own);
     if (listing == nullptr) {
         if (own >= 0) ::close(own);
-        return names;
+        return found;
     }
     while (const dirent* entry = ::readdir(listing)) {
-        if (is_temporary_of(entry->d_name, leaf)) names.emplace_back(entry->d_name);
+        const std::string_view name(entry->d_name);
+        const std::string_view leaf = final_name_of_temporary(name);
+        if (!leaf.empty()) found.push_back({std::string(name), std::string(leaf)});
     }
     ::closedir(listing);
-    return names;
+    return found;
 }
 
 // The outputs' lock is held only while a slot is taken, filled or given up,

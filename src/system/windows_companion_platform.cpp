@@ -219,12 +219,52 @@ std::optional<std::vector<std::string>> SystemCompanionPlatform::files_matching(
     return names;
 }
 
-// As the file system compares names: ordinal, ignoring case.
-bool SystemCompanionPlatform::same_name(std::string_view a, std::string_view b) const {
-    const std::wstring wide_a = wide(std::string_view(a));
-    const std::wstring wide_b = wide(std::string_view(b));
-    return ::CompareStringOrdinal(wide_a.c_str(), static_cast<int>(wide_a.size()), wide_b.c_str(),
-                                  static_cast<int>(wide_b.size()), TRUE) == CSTR_EQUAL;
+// As the file system compares names: ordinal, ignoring case, which is the
+// comparison of the names' letters in upper case.
+std::string SystemCompanionPlatform::name_key(std::string_view name) const {
+    std::wstring key = wide(name);
+    if (!key.empty()) {
+        ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, key.data(), static_cast<int>(key.size()), key.data(),
+                        static_cast<int>(key.size()), nullptr, nullptr, 0);
+    }
+    return utf8_from_utf16(std::u16string(key.begin(), key.end()), Surrogates::accepted);
+}
+
+namespace {
+
+std::optional<companion::FileFacts> facts_from(HANDLE handle) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (!::GetFileInformationByHandle(handle, &info)) return std::nullopt;
+    const DWORD kind = ::GetFileType(handle);
+    const companion::EntryType type = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0
+                                          ? companion::EntryType::folder
+                                      : kind == FILE_TYPE_DISK ? companion::EntryType::file
+                                                               : companion::EntryType::other;
+    return companion::FileFacts{info.dwVolumeSerialNumber,
+                                (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                                (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow, type};
+}
+
+}  // namespace
+
+std::optional<companion::FileFacts> SystemCompanionPlatform::facts_of(const FileName& name) {
+    const HANDLE handle =
+        ::CreateFileW(wide(name).c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        last_error_ = errno_of(::GetLastError());
+        return std::nullopt;
+    }
+    const std::optional<companion::FileFacts> facts = facts_from(handle);
+    ::CloseHandle(handle);
+    if (!facts) last_error_ = EIO;
+    return facts;
+}
+
+std::optional<companion::FileFacts> SystemCompanionPlatform::facts_of_open(FileHandle file) {
+    const std::optional<companion::FileFacts> facts = facts_from(os_handle(file));
+    if (!facts) last_error_ = EIO;
+    return facts;
 }
 
 bool SystemCompanionPlatform::is_folder(const FileName& name) {
@@ -329,23 +369,22 @@ EntryType SystemCompanionPlatform::entry_in(companion::FolderHandle folder, std:
     return EntryType::file;
 }
 
-std::vector<std::string> SystemCompanionPlatform::leftover_temporaries(companion::FolderHandle folder,
-                                                                       std::string_view leaf) {
-    std::vector<std::string> names;
+std::vector<companion::Temporary> SystemCompanionPlatform::temporaries_in(companion::FolderHandle folder) {
+    std::vector<companion::Temporary> found;
     const OpenFolder* const open = folder_of(folder);
-    if (open == nullptr) return names;
-    const std::string pattern =
-        open->path + std::string(leaf) + std::string(temporary_mark) + "*" + std::string(temporary_end);
-    WIN32_FIND_DATAW found{};
-    const HANDLE search = ::FindFirstFileW(wide(std::string_view(pattern)).c_str(), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    if (open == nullptr) return found;
+    const std::string pattern = open->path + "*" + std::string(temporary_mark) + "*" + std::string(temporary_end);
+    WIN32_FIND_DATAW entry{};
+    const HANDLE search = ::FindFirstFileW(wide(std::string_view(pattern)).c_str(), &entry);
+    if (search == INVALID_HANDLE_VALUE) return found;
     do {
-        const std::wstring_view name(found.cFileName);
+        const std::wstring_view name(entry.cFileName);
         const std::string text = utf8_from_utf16(std::u16string(name.begin(), name.end()), Surrogates::accepted);
-        if (is_temporary_of(text, leaf)) names.push_back(text);
-    } while (::FindNextFileW(search, &found));
+        const std::string_view leaf = final_name_of_temporary(text);
+        if (!leaf.empty()) found.push_back({text, std::string(leaf)});
+    } while (::FindNextFileW(search, &entry));
     ::FindClose(search);
-    return names;
+    return found;
 }
 
 // Windows holds no file without a name: the file is made under a temporary

@@ -4,11 +4,14 @@
 // leave no file but complete ones of the run and never report success for
 // output that did not all arrive.
 #include "companion/companion.hpp"
+#include "examine/batch_plan.hpp"
+#include "examine/output_names.hpp"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -442,17 +445,18 @@ std::vector<Case> cases() {
          "Checking between.fon against in.dir converted by conv20b",
          "vantel2lumaro: note: between.fon has 23610 bytes, no phone book's size: it is read as layout B, whose size "
          "of 23600 bytes is the nearest; --layout a reads it as layout A\n"},
-        {"convert of inputs whose outputs clash",
+        {"convert of inputs whose outputs clash: the first keeps the names",
          {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "customer_001.dir", "in.dir",
           "customer_002.dir"},
          exit_failure,
+         "customer_001.dir: wrote books/customer.fon and books/customer.pre (conv20a, default protocol X)\n"
          "in.dir: wrote books/in.fon and books/in.pre (conv20a, default protocol X)\n"
-         "1 converted, 2 not converted.\n",
-         "vantel2lumaro: customer_001.dir: not converted: its outputs books/customer.fon and books/customer.pre are "
-         "those of customer_002.dir too; rename one of them\n"
+         "2 converted, 1 not converted.\n",
          "vantel2lumaro: customer_002.dir: not converted: its outputs books/customer.fon and books/customer.pre are "
-         "those of customer_001.dir too; rename one of them\n",
-         {{"books/in.fon", bytes_of(convert_directory(directory_20, conv20a_variant, 'X').phone_book)},
+         "those of customer_001.dir before it; rename one of them\n",
+         {{"books/customer.fon", {}},
+          {"books/customer.pre", {}},
+          {"books/in.fon", bytes_of(convert_directory(directory_20, conv20a_variant, 'X').phone_book)},
           {"books/in.pre", bytes_of(converted_20a.prefix_file)}}},
         {"convert of a directory that would be its own output",
          {"convert", "--layout", "a", "--protocol", "x", "dir.fon"},
@@ -840,8 +844,9 @@ TEST(CompanionEntry, WildcardsWhereTheProgramExpandsThem) {
 }
 
 // Where the file system takes names that differ only in case for one
-// (Windows), outputs that differ only so clash, and nothing of either input
-// is written; elsewhere they are two pairs of files.
+// (Windows), outputs that differ only so clash: the first in the order given
+// is written and the later one refused, naming it; elsewhere they are two
+// pairs of files.
 TEST(CompanionEntry, OutputsThatDifferOnlyInCase) {
     for (const bool fold : {true, false}) {
         SCOPED_TRACE(fold ? "names fold case" : "names keep case");
@@ -852,15 +857,102 @@ TEST(CompanionEntry, OutputsThatDifferOnlyInCase) {
         const Result r =
             run({"convert", "--layout", "a", "--protocol", "x", "-o", "books", "Home.dir", "HOME.dir"}, platform);
         EXPECT_EQ(r.status, fold ? exit_failure : exit_success);
-        EXPECT_EQ(r.platform.files.size(), workspace().files.size() + 2 + (fold ? 0 : 4));
+        EXPECT_EQ(r.platform.files.size(), workspace().files.size() + 2 + (fold ? 2 : 4));
+        EXPECT_EQ(r.platform.files.count("books/Home.fon"), 1u);
         if (fold) {
             EXPECT_EQ(r.platform.standard_error,
-                      "vantel2lumaro: Home.dir: not converted: its outputs books/Home.fon and books/Home.pre are those "
-                      "of HOME.dir too; rename one of them\n"
                       "vantel2lumaro: HOME.dir: not converted: its outputs books/HOME.fon and books/HOME.pre are those "
-                      "of Home.dir too; rename one of them\n");
+                      "of Home.dir before it, as this system compares names; rename one of them\n");
         }
     }
+}
+
+// One clash rule for every batch: over generated lists of names (long ones
+// that cut to one, names that differ only in case, the same name twice),
+// convert refuses exactly the inputs that the shared rule refuses, which the
+// page's batch applies with the fold of a zip that Windows or macOS unpacks.
+TEST(CompanionEntry, ConvertAndThePageShareOneClashRule) {
+    std::mt19937 random(35);
+    const std::vector<std::string> stems = {"customer_001", "customer_002", "Home", "HOME", "home", "in", "a", "A"};
+    for (int round = 0; round < 40; ++round) {
+        const bool fold = round % 2 == 0;
+        FakePlatform platform = workspace();
+        platform.names_fold_case = fold;
+        std::vector<std::string> arguments = {"convert", "-n", "--layout", "a", "--protocol", "x", "-o", "books"};
+        std::vector<examine::PlannedPair> pairs;
+        const std::size_t count = 2 + random() % 6;
+        for (std::size_t i = 0; i < count; ++i) {
+            const std::string stem = stems[random() % stems.size()];
+            const std::string name = (random() % 3 == 0 ? "sub/" : "") + stem + ".dir";
+            platform.add_file(name, directory_20);
+            arguments.push_back(name);
+            examine::PlannedPair pair;
+            pair.input = name;
+            pair.outputs = *examine::output_names(name, "books", '/', NameEncoding::utf8);
+            pairs.push_back(pair);
+        }
+        SCOPED_TRACE(::testing::PrintToString(arguments));
+        examine::refuse_clashes(
+            pairs, [fold](std::string_view name) { return fold ? examine::folded_name(name) : std::string(name); },
+            "as this system compares names");
+        const Result r = run(arguments, platform);
+        std::string expected;
+        for (const examine::PlannedPair& pair : pairs) {
+            if (!pair.refusal.empty())
+                expected += "vantel2lumaro: " + pair.input + ": not converted: " + pair.refusal + "\n";
+        }
+        EXPECT_EQ(r.platform.standard_error, expected);
+    }
+}
+
+// An input that another file takes the place of at any moment between the
+// plan and its writing (a phone book, a 1.1b directory, a directory cut
+// short, another 2.0 directory) is converted as it was planned or refused by
+// name: never reported written with another file's bytes.
+TEST(CompanionEntry, AnInputReplacedAfterThePlanIsNeverWrittenAsAnotherFile) {
+    const std::vector<std::pair<std::string, ByteVector>> replacements = {
+        {"a phone book", bytes_of(converted_20a.phone_book)},
+        {"a 1.1b directory", directory_11},
+        {"a cut directory", ByteVector(directory_20.begin(), directory_20.begin() + 100)},
+        {"another 2.0 directory", test::varied_directory(EntryVersion::v2_0, 99)},
+    };
+    const std::vector<std::string> arguments = {"convert", "--layout", "a", "--protocol", "x", "-o", "books", "in.dir"};
+    const Result dry = run(arguments);
+    ASSERT_EQ(dry.status, exit_success);
+    const ByteVector expected = bytes_of(convert_directory(directory_20, conv20a_variant, 'X').phone_book);
+    std::size_t refused = 0;
+    for (const auto& [title, bytes] : replacements) {
+        for (std::size_t at = 0; at < dry.platform.calls.size(); ++at) {
+            SCOPED_TRACE(title + " at call " + std::to_string(at));
+            FakePlatform platform = workspace();
+            platform.act_at = at;
+            platform.act = [&bytes = bytes](FakePlatform& p) { p.add_file("in.dir", bytes); };
+            const Result r = run(arguments, platform);
+            if (r.platform.standard_output.find("in.dir: wrote") != std::string::npos) {
+                // The file the plan saw, by the converter the report names:
+                // the one given, or (replaced before the plan looked) the
+                // replacement.
+                EXPECT_EQ(r.status, exit_success);
+                ASSERT_EQ(r.platform.files.count("books/in.fon"), 1u);
+                const ByteVector& written = r.platform.files.at("books/in.fon").bytes;
+                const bool as_given =
+                    written == expected && r.platform.standard_output.find("(conv20a,") != std::string::npos;
+                const bool eleven = bytes.size() == directory_11.size();
+                const ConverterVariant& other = eleven ? conv11a_variant : conv20a_variant;
+                const bool as_replaced =
+                    written == bytes_of(convert_directory(bytes, other, 'X').phone_book) &&
+                    r.platform.standard_output.find(eleven ? "(conv11a," : "(conv20a,") != std::string::npos;
+                EXPECT_TRUE(as_given || as_replaced) << r.platform.standard_output;
+            } else {
+                ++refused;
+                EXPECT_EQ(r.status, exit_failure);
+                EXPECT_NE(r.platform.standard_error.find("vantel2lumaro: in.dir: not converted: "), std::string::npos)
+                    << r.platform.standard_error;
+                EXPECT_EQ(r.platform.files.count("books/in.fon"), 0u);
+            }
+        }
+    }
+    EXPECT_GT(refused, 0u);
 }
 
 // What JSON has nothing for is null, and every file asked about is listed,

@@ -189,7 +189,7 @@ TEST(CompanionWrites, KilledAtEverySystemCall) {
     SKIP_IF_EMULATED("a system-call trace");
     if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
     if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
-    const std::string calls = "openat,write,fsync,linkat,renameat2,unlinkat,close,newfstatat,fstat";
+    const std::string calls = "openat,read,write,fsync,linkat,renameat2,unlinkat,close,newfstatat,fstat";
     for (const bool links : {true, false}) {
         SCOPED_TRACE(links ? "with links" : "without links");
         const RunOptions options = links ? runner_options() : without_links();

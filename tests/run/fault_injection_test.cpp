@@ -157,6 +157,7 @@ Expected expected_outcome(const RunResult& dry, std::size_t index, const ByteVec
         case CallKind::entry_in:
         case CallKind::sync_folder:
         case CallKind::remove_named:
+        case CallKind::facts:
             break;  // the companion's calls: a converter never makes them
     }
     return {};

@@ -101,7 +101,11 @@ std::optional<FileHandle> FakePlatform::open_read(const FileName& file_name) {
         reason_ = file == files.end() ? "No such file or directory" : "Is a directory";
         return std::nullopt;
     }
-    handles_[next_handle_] = Handle{name};
+    Handle handle{name};
+    handle.identity = identities_.at(name);
+    handle.size = file->second.bytes.size();
+    handle.contents = file->second.bytes;
+    handles_[next_handle_] = std::move(handle);
     return next_handle_++;
 }
 
@@ -149,7 +153,7 @@ std::optional<std::size_t> FakePlatform::read_block(FileHandle file, MutableByte
     if (record(CallKind::read, handle.name)) {
         return std::nullopt;
     }
-    const ByteVector& bytes = files.at(handle.name).bytes;
+    const ByteVector& bytes = handle.contents;
     const std::size_t available = bytes.size() - std::min(handle.position, bytes.size());
     const std::size_t count = std::min(available, buffer.size());
     std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(handle.position), count, buffer.begin());
@@ -272,15 +276,36 @@ companion::EntryType FakePlatform::entry_in(companion::FolderHandle folder, std:
     return file->second.is_directory ? companion::EntryType::folder : companion::EntryType::file;
 }
 
-std::vector<std::string> FakePlatform::leftover_temporaries(companion::FolderHandle folder, std::string_view leaf) {
-    const std::string start = in_folder(folders_.at(folder), std::string(leaf) + std::string(temporary_mark));
-    const std::string folder_part = start.substr(0, start.size() - leaf.size() - temporary_mark.size());
-    std::vector<std::string> names;
+std::vector<companion::Temporary> FakePlatform::temporaries_in(companion::FolderHandle folder) {
+    const std::string start = in_folder(folders_.at(folder), "");
+    std::vector<companion::Temporary> found;
     for (const auto& [name, node] : files) {
-        if (name.rfind(start, 0) == 0 && name.ends_with(temporary_end))
-            names.push_back(name.substr(folder_part.size()));
+        if (name.rfind(start, 0) != 0 || !name.ends_with(temporary_end)) continue;
+        const std::string leaf = name.substr(start.size());
+        const std::size_t mark = leaf.rfind(temporary_mark);
+        if (mark == std::string::npos || mark == 0 || leaf.find('/') != std::string::npos) continue;
+        found.push_back({leaf, leaf.substr(0, mark)});
     }
-    return names;
+    return found;
+}
+
+std::optional<companion::FileFacts> FakePlatform::facts_of(const FileName& file_name) {
+    const std::string name = file_name.str();
+    if (record(CallKind::facts, name)) return std::nullopt;
+    const auto file = files.find(name);
+    if (file == files.end()) {
+        reason_ = "No such file or directory";
+        return std::nullopt;
+    }
+    return companion::FileFacts{0, identities_.at(name), file->second.bytes.size(),
+                                file->second.is_directory ? companion::EntryType::folder : companion::EntryType::file};
+}
+
+std::optional<companion::FileFacts> FakePlatform::facts_of_open(FileHandle file) {
+    if (file == companion::standard_input_handle) return std::nullopt;
+    const Handle& handle = handles_.at(file);
+    if (record(CallKind::facts, handle.name)) return std::nullopt;
+    return companion::FileFacts{0, handle.identity, handle.size, companion::EntryType::file};
 }
 
 std::optional<FileHandle> FakePlatform::create_unnamed(companion::FolderHandle folder, std::string_view leaf) {

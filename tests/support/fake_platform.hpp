@@ -39,6 +39,7 @@ enum class CallKind {
     sync_folder,
     remove_named,
     keep,
+    facts,
 };
 
 // Thrown by the call at which a test delivers an interrupt, after the fake
@@ -147,7 +148,7 @@ public:
     void close_folder(companion::FolderHandle folder) override { folders_.erase(folder); }
     bool still_names(companion::FolderHandle folder, const FileName& name) override;
     companion::EntryType entry_in(companion::FolderHandle folder, std::string_view leaf) override;
-    std::vector<std::string> leftover_temporaries(companion::FolderHandle folder, std::string_view leaf) override;
+    std::vector<companion::Temporary> temporaries_in(companion::FolderHandle folder) override;
     std::optional<FileHandle> create_unnamed(companion::FolderHandle folder, std::string_view leaf) override;
     companion::Naming give_name(FileHandle file) override;
     bool remove_named(FileHandle file) override;
@@ -168,9 +169,15 @@ public:
     }
     companion::OpenedAs opened_as(FileHandle file) override;
     std::optional<std::vector<std::string>> files_matching(const std::string& argument) override;
-    bool same_name(std::string_view a, std::string_view b) const override {
-        return names_fold_case ? equal_ignoring_ascii_case(a, b) : a == b;
+    std::string name_key(std::string_view name) const override {
+        std::string key(name);
+        if (names_fold_case) {
+            for (char& c : key) c = ascii_upper(c);
+        }
+        return key;
     }
+    std::optional<companion::FileFacts> facts_of(const FileName& name) override;
+    std::optional<companion::FileFacts> facts_of_open(FileHandle file) override;
     // Whether names follow Windows' rules: NUL and the like name devices, a
     // colon past the drive names a stream, and the program expands wildcards.
     bool windows_names = false;
@@ -192,6 +199,12 @@ private:
         std::string leaf = {};
         bool temporary = false;
         ByteVector pending = {};
+        // Of a file open for reading: which file it was, its size and its
+        // bytes when it was opened, which it reads whatever its name names
+        // later, as a real descriptor does.
+        std::uint64_t identity = 0;
+        std::size_t size = 0;
+        ByteVector contents = {};
     };
 
     // The name of the folder with that identity now ("" for the current

@@ -17,12 +17,12 @@
 #include <array>
 #include <string>
 #include <string_view>
-#include <unordered_set>
 #include <vector>
 
 #include "formats/characters.hpp"
 #include "examine/code_pages.hpp"
 #include "examine/file_kinds.hpp"
+#include "examine/batch_plan.hpp"
 #include "examine/output_names.hpp"
 #include "examine/preview.hpp"
 #include "examine/records.hpp"
@@ -356,38 +356,39 @@ std::string output_names(const emscripten::val& typed_name) {
 // The names of many directories' outputs, as `vantel2lumaro convert` gives
 // them, for one zip: for each, {"phone_book", "prefix_file"}, or {"error"}
 // where its name gives no pair, a download would not keep a name as it is,
-// or a name is taken by a file before it, as one folder of Windows or macOS
-// compares names (two that differ only in case are one there).
+// or a file before it takes a name of its pair, as one folder of Windows or
+// macOS compares names (two that differ only in case are one there): the
+// batch's one rule, which convert follows too.
 std::string batch_names(const emscripten::val& input_names) {
     Arguments arguments;
     const std::vector<std::string> names = arguments.texts(input_names, "names");
     if (arguments.wrong()) return arguments.error_value();
-    Json answers = Json::array();
-    std::unordered_set<std::string> taken;
-    for (const std::string& name : names) {
-        const std::string shown = shown_text(name);
-        const std::optional<examine::OutputNames> outputs = examine::output_names(name, "", '/', NameEncoding::utf8);
+    std::vector<examine::PlannedPair> pairs(names.size());
+    std::vector<Json> kept(names.size());
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        pairs[i].input = shown_text(names[i]);
+        const std::optional<examine::OutputNames> outputs =
+            examine::output_names(names[i], "", '/', NameEncoding::utf8);
         if (!outputs) {
-            answers.push_back({{"error", shown + ": its name gives no phone book and prefix file of one base name"}});
+            pairs[i].refusal = "its name gives no phone book and prefix file of one base name";
             continue;
         }
-        Json pair;
-        if (const std::optional<std::string> why = names_of_book(outputs->phone_book, pair)) {
-            answers.push_back({{"error", shown + ": not converted: " + *why}});
+        if (const std::optional<std::string> why = names_of_book(outputs->phone_book, kept[i])) {
+            pairs[i].refusal = *why;
             continue;
         }
-        const std::string book = examine::folded_name(outputs->phone_book);
-        const std::string prefix = examine::folded_name(outputs->prefix_file);
-        if (taken.count(book) > 0 || taken.count(prefix) > 0) {
-            answers.push_back(
-                {{"error", fmt::format("{}: not converted: {} and {} are the names of a file before "
-                                       "it, as one folder of Windows or macOS compares names",
-                                       shown, shown_text(outputs->phone_book), shown_text(outputs->prefix_file))}});
-            continue;
+        pairs[i].outputs = *outputs;
+    }
+    examine::refuse_clashes(
+        pairs, [](std::string_view name) { return examine::folded_name(name); },
+        "as one folder of Windows or macOS compares names");
+    Json answers = Json::array();
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        if (pairs[i].refusal.empty()) {
+            answers.push_back(std::move(kept[i]));
+        } else {
+            answers.push_back({{"error", pairs[i].input + ": not converted: " + pairs[i].refusal}});
         }
-        taken.insert(book);
-        taken.insert(prefix);
-        answers.push_back(std::move(pair));
     }
     return dump(answers);
 }

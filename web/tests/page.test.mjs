@@ -489,8 +489,10 @@ async function main() {
         `the batch's status, with the short file's warning: ${status}`);
   const batchError = await page.textContent("#error");
   check(batchError.startsWith("3 files were not converted.") &&
-          batchError.includes("vantel.dir: not converted: vantel.fon and vantel.pre are the names of a file before it") &&
-          batchError.includes("VANTEL.dir: not converted: VANTEL.fon and VANTEL.pre are the names of a file before it"),
+          batchError.includes("vantel.dir: not converted: its outputs vantel.fon and vantel.pre are those of " +
+                              "another vantel.dir before it; rename one of them") &&
+          batchError.includes("VANTEL.dir: not converted: its outputs VANTEL.fon and VANTEL.pre are those of " +
+                              "vantel.dir before it, as one folder of Windows or macOS compares names"),
         `the batch's refusals are told: ${batchError}`);
   check(await page.evaluate(() => document.activeElement?.id === "error"), "the refusals take the focus");
   const states = await page.$$eval("#batch li", (items) => items.map((item) => item.textContent));
