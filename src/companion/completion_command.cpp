@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "companion/commands.hpp"
+#include "examine/settings.hpp"
 #include "run/menu.hpp"
 
 namespace vantel2lumaro::companion {
@@ -56,10 +57,8 @@ std::vector<std::string> choices_of(const std::string& type) {
 // case, as they are typed.
 std::vector<std::string> protocol_letters() {
     std::vector<std::string> letters;
-    for (const MenuLine& line : menu_lines) {
-        if (line.letter != 0 && can_be_default_protocol(MenuList::full, line.letter)) {
-            letters.emplace_back(1, static_cast<char>(std::tolower(static_cast<unsigned char>(line.letter))));
-        }
+    for (const char letter : examine::every_default_letter()) {
+        letters.emplace_back(1, static_cast<char>(std::tolower(static_cast<unsigned char>(letter))));
     }
     return letters;
 }

@@ -13,9 +13,41 @@
 #include <vector>
 
 #include "examine/file_kinds.hpp"
-#include "examine/import.hpp"
+#include "examine/code_pages.hpp"
+#include "examine/export.hpp"
 
 namespace vantel2lumaro::examine {
+
+enum class ExportFormat { csv, json, jsonl };
+
+std::optional<ExportFormat> export_format_named(std::string_view name);
+// The format a file's name says (.csv, .json, .jsonl or .ndjson, in any
+// case), or nothing.
+std::optional<ExportFormat> export_format_of_name(std::string_view name);
+
+struct ImportSource {
+    std::string name;  // as given, for the errors
+    std::string_view text;
+    ExportFormat format = ExportFormat::csv;
+    // The CSV's dialect, as export took it: the delimiter, whether a header
+    // row names the fields, whether control characters are as they are
+    // (raw) or escapes, whether a ' guards a cell a spreadsheet would take
+    // for a formula. A byte order mark is skipped in any case.
+    CsvOptions csv;
+    // Whose export it is, where its fields do not tell (a CSV without a
+    // header row); else it must agree with them.
+    std::optional<FileKind> kind;
+};
+
+struct ImportError {
+    std::string input;  // empty for what concerns every input
+    std::string place;  // "row 3", "entry 2", "line 4"; empty for the input as a whole
+    std::string field;  // empty for the row or the input as a whole
+    std::string rule;
+
+    // "in.csv: row 3: name: 30 characters, more than the 27 ..."
+    std::string text() const;
+};
 
 // One value as an input gives it: a CSV cell is always a text; JSON also
 // has numbers, null and values of no use here.

@@ -22,32 +22,6 @@
 
 namespace vantel2lumaro::examine {
 
-std::optional<ExportFormat> export_format_named(std::string_view name) {
-    if (name == "csv") return ExportFormat::csv;
-    if (name == "json") return ExportFormat::json;
-    if (name == "jsonl") return ExportFormat::jsonl;
-    return std::nullopt;
-}
-
-std::optional<ExportFormat> export_format_of_name(std::string_view name) {
-    const std::size_t dot = name.find_last_of('.');
-    if (dot == std::string_view::npos) return std::nullopt;
-    const std::string_view extension = name.substr(dot + 1);
-    if (equal_ignoring_ascii_case(extension, "ndjson")) return ExportFormat::jsonl;
-    for (const std::string_view format : {"csv", "json", "jsonl"}) {
-        if (equal_ignoring_ascii_case(extension, format)) return export_format_named(format);
-    }
-    return std::nullopt;
-}
-
-std::string ImportError::text() const {
-    std::string out;
-    for (const std::string* part : {&input, &place, &field}) {
-        if (!part->empty()) out += *part + ": ";
-    }
-    return out + rule;
-}
-
 namespace {
 
 // ---- Fields of each kind ------------------------------------------------------

@@ -1,5 +1,8 @@
 #include "examine/settings.hpp"
 
+#include <algorithm>
+#include <array>
+
 #include "formats/characters.hpp"
 #include "run/menu.hpp"
 
@@ -25,11 +28,22 @@ std::optional<char> letter_named(std::string_view text) {
     return letter;
 }
 
-std::string offered_letters(const ConverterVariant& variant) {
-    std::string letters;
+std::vector<const MenuLine*> lines_offered_by_all(std::span<const ConverterVariant* const> converters) {
+    std::vector<const MenuLine*> lines;
     for (const MenuLine& line : menu_lines) {
-        if (can_be_default_protocol(variant.menu_list, line.letter)) letters += line.letter;
+        if (line.letter == 0 || line.letter == quit_letter) continue;
+        const bool offered = std::all_of(converters.begin(), converters.end(), [&](const ConverterVariant* variant) {
+            return can_be_default_protocol(variant->menu_list, line.letter);
+        });
+        if (offered) lines.push_back(&line);
     }
+    return lines;
+}
+
+std::string offered_letters(const ConverterVariant& variant) {
+    const std::array<const ConverterVariant*, 1> one = {&variant};
+    std::string letters;
+    for (const MenuLine* line : lines_offered_by_all(one)) letters += line->letter;
     return letters;
 }
 

@@ -4,10 +4,13 @@
 #pragma once
 
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "formats/phone_book.hpp"
+#include "run/menu.hpp"
 #include "run/variant.hpp"
 
 namespace vantel2lumaro::examine {
@@ -25,6 +28,10 @@ std::optional<char> letter_named(std::string_view text);
 // The letters that can be the default protocol of `variant`, in the menu's
 // order: "AXCROKYGZ".
 std::string offered_letters(const ConverterVariant& variant);
+// The menu's lines whose letters every one of `converters` offers as the
+// default protocol, in the menu's order: the one rule of what is offered,
+// which the letters above, the page's choice and the completions follow.
+std::vector<const MenuLine*> lines_offered_by_all(std::span<const ConverterVariant* const> converters);
 
 // Every letter that a phone book may hold as a default protocol: those the
 // full menu offers.

@@ -1,14 +1,136 @@
 #include "formats/phone_book.hpp"
 
 #include <algorithm>
+#include <array>
+#include <span>
+#include <string_view>
+#include <utility>
 
 namespace vantel2lumaro {
 
 namespace {
 
-StoredText stored_text(Bytes entry, TextField field) {
+// Where a field's value goes in a BookEntry. The layouts' one table of their
+// fields (book_fields) drives the reading: each field's slot is found by its
+// name once, when the program is built.
+enum class Slot {
+    name,
+    number,
+    long_text,
+    short_text_1,
+    short_text_2,
+    baud,
+    data_bits,
+    stop_bits,
+    parity,
+    selector,
+    day_number,
+    carried_word,
+    protocol,
+    duplex,
+    entry_class,
+    entry_number,
+    none,
+};
+
+constexpr Slot slot_named(std::string_view name) {
+    constexpr std::array<std::pair<std::string_view, Slot>, 16> slots = {{
+        {"name", Slot::name},
+        {"number", Slot::number},
+        {"long_text", Slot::long_text},
+        {"short_text_1", Slot::short_text_1},
+        {"short_text_2", Slot::short_text_2},
+        {"speed", Slot::baud},
+        {"data_bits", Slot::data_bits},
+        {"stop_bits", Slot::stop_bits},
+        {"parity_letter", Slot::parity},
+        {"selector_character", Slot::selector},
+        {"day_number", Slot::day_number},
+        {"carried_word", Slot::carried_word},
+        {"protocol_letter", Slot::protocol},
+        {"duplex_letter", Slot::duplex},
+        {"class", Slot::entry_class},
+        {"entry_number", Slot::entry_number},
+    }};
+    for (const auto& [slot_name, slot] : slots) {
+        if (slot_name == name) return slot;
+    }
+    return Slot::none;
+}
+
+template <std::size_t N>
+constexpr std::array<Slot, N> slots_of(const std::array<BookField, N>& fields) {
+    std::array<Slot, N> slots{};
+    for (std::size_t i = 0; i < N; ++i) slots[i] = slot_named(fields[i].name);
+    return slots;
+}
+
+constexpr auto layout_a_slots = slots_of(layout_a_fields);
+constexpr auto layout_b_slots = slots_of(layout_b_fields);
+static_assert(std::find(layout_a_slots.begin(), layout_a_slots.end(), Slot::none) == layout_a_slots.end());
+static_assert(std::find(layout_b_slots.begin(), layout_b_slots.end(), Slot::none) == layout_b_slots.end());
+
+StoredText stored_text(Bytes entry, const BookField& field) {
     const std::uint8_t length = entry[field.offset];
-    return {length, entry.subspan(field.offset + 1, std::min<std::size_t>(length, field.room))};
+    return {length, entry.subspan(field.offset + 1, std::min<std::size_t>(length, field.room()))};
+}
+
+void store(BookEntry& book, Slot slot, const BookField& field, Bytes entry) {
+    const auto number = [&] { return number_in(field, entry); };
+    const auto narrow16 = [&] { return static_cast<std::uint16_t>(number()); };
+    const auto byte = [&] { return entry[field.offset]; };
+    switch (slot) {
+        case Slot::name:
+            book.name = stored_text(entry, field);
+            break;
+        case Slot::number:
+            book.number = stored_text(entry, field);
+            break;
+        case Slot::long_text:
+            book.long_text = stored_text(entry, field);
+            break;
+        case Slot::short_text_1:
+            book.short_text_1 = stored_text(entry, field);
+            break;
+        case Slot::short_text_2:
+            book.short_text_2 = stored_text(entry, field);
+            break;
+        case Slot::baud:
+            book.baud = number();
+            break;
+        case Slot::data_bits:
+            book.data_bits = narrow16();
+            break;
+        case Slot::stop_bits:
+            book.stop_bits = narrow16();
+            break;
+        case Slot::parity:
+            book.parity = byte();
+            break;
+        case Slot::selector:
+            book.selector = byte();
+            break;
+        case Slot::day_number:
+            book.day_number = narrow16();
+            break;
+        case Slot::carried_word:
+            book.carried_word = narrow16();
+            break;
+        case Slot::protocol:
+            book.protocol = byte();
+            break;
+        case Slot::duplex:
+            book.duplex = byte();
+            break;
+        case Slot::entry_class:
+            book.entry_class = byte();
+            break;
+        case Slot::entry_number:
+            book.entry_number = byte();
+            break;
+        case Slot::none:
+            break;
+    }
 }
 
 }  // namespace
@@ -16,39 +138,10 @@ StoredText stored_text(Bytes entry, TextField field) {
 BookEntry read_book_entry(Bytes entry, PhoneBookLayout layout) {
     BookEntry book;
     book.layout = layout;
-    if (layout == PhoneBookLayout::a) {
-        namespace at = layout_a;
-        book.name = stored_text(entry, at::name);
-        book.number = stored_text(entry, at::number);
-        book.long_text = stored_text(entry, at::long_text);
-        book.baud = read_le32(entry, at::baud);
-        book.data_bits = entry[at::data_bits];
-        book.stop_bits = entry[at::stop_bits];
-        book.parity = entry[at::parity];
-        book.selector = entry[at::selector];
-        book.short_text_1 = stored_text(entry, at::short_text_1);
-        book.short_text_2 = stored_text(entry, at::short_text_2);
-        book.day_number = read_le16(entry, at::day_number);
-        book.carried_word = read_le16(entry, at::carried_word);
-        book.protocol = entry[at::protocol];
-        book.duplex = entry[at::duplex];
-        book.entry_class = entry[at::entry_class];
-    } else {
-        namespace at = layout_b;
-        book.name = stored_text(entry, at::name);
-        book.number = stored_text(entry, at::number);
-        book.data_bits = read_le16(entry, at::data_bits);
-        book.stop_bits = read_le16(entry, at::stop_bits);
-        book.parity = entry[at::parity];
-        book.short_text_1 = stored_text(entry, at::short_text_1);
-        book.day_number = read_le16(entry, at::day_number);
-        book.entry_number = entry[at::entry_number];
-        book.carried_word = read_le16(entry, at::carried_word);
-        book.protocol = entry[at::protocol];
-        book.duplex = entry[at::duplex];
-        book.long_text = stored_text(entry, at::long_text);
-        book.baud = read_le32(entry, at::baud);
-    }
+    const std::span<const BookField> fields = book_fields(layout);
+    const std::span<const Slot> slots =
+        layout == PhoneBookLayout::a ? std::span<const Slot>(layout_a_slots) : std::span<const Slot>(layout_b_slots);
+    for (std::size_t i = 0; i < fields.size(); ++i) store(book, slots[i], fields[i], entry);
     return book;
 }
 

@@ -693,27 +693,9 @@ TEST(Companion, NothingRawOnAPseudoTerminal) {
     crafted.replace(250, name.size(), name);
     const std::string file = "x\x1b[31m\xc2\x9b\xe2\x80\xae\xff.dir";
     write_file(dir.path() / file, crafted);
-    const std::string script = R"(import os, pty, sys
-pid, fd = pty.fork()
-if pid == 0:
-    os.environ["COLUMNS"] = "80"
-    os.execv(sys.argv[1], sys.argv[1:])
-out = b""
-while True:
-    try:
-        data = os.read(fd, 65536)
-    except OSError:
-        break
-    if not data:
-        break
-    out += data
-os.waitpid(pid, 0)
-sys.stdout.buffer.write(out)
-)";
-    write_file(dir.path() / "on_terminal.py", script);
     for (const std::vector<std::string>& command : commands_showing(file)) {
         SCOPED_TRACE(command[0]);
-        std::vector<std::string> arguments = {"on_terminal.py"};
+        std::vector<std::string> arguments = {ON_TERMINAL_SCRIPT, "--env", "COLUMNS=80"};
         if (!program_runner.empty()) arguments.push_back(program_runner);
         arguments.push_back(companion_path);
         arguments.insert(arguments.end(), command.begin(), command.end());

@@ -106,9 +106,7 @@ RunOptions without_unnamed_files() {
 // same, byte for byte, and leaves no temporary: not even as a second name of
 // an output.
 TEST(CompanionWrites, AFileSystemWithoutUnnamedFiles) {
-    SKIP_UNLESS_POSIX_PROGRAMS();
-    SKIP_IF_EMULATED("a preloaded library");
-    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
+    SKIP_UNLESS_PRELOADABLE();
     for (const bool links : {false, true}) {
         SCOPED_TRACE(links ? "with links" : "without links");
         Batch batch;
@@ -128,9 +126,7 @@ TEST(CompanionWrites, AFileSystemWithoutUnnamedFiles) {
 // A write that fails there (a file-size limit the phone book passes) leaves
 // nothing in the folder, no temporary either, as the message says.
 TEST(CompanionWrites, AFailedWriteWithoutUnnamedFilesLeavesNothing) {
-    SKIP_UNLESS_POSIX_PROGRAMS();
-    SKIP_IF_EMULATED("a preloaded library");
-    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime must be loaded first";
+    SKIP_UNLESS_PRELOADABLE();
     for (const bool links : {false, true}) {
         SCOPED_TRACE(links ? "with links" : "without links");
         Batch batch(1);
@@ -185,10 +181,7 @@ TEST(CompanionWrites, SignalsIgnoredAtStartStayIgnoredInAParallelBatch) {
 // final name holds a whole output or nothing; a temporary a kill leaves is
 // named by the next run, which leaves it alone and converts the rest.
 TEST(CompanionWrites, KilledAtEverySystemCall) {
-    SKIP_UNLESS_POSIX_PROGRAMS();
-    SKIP_IF_EMULATED("a system-call trace");
-    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
-    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
+    SKIP_UNLESS_TRACEABLE();
     const std::string calls = "openat,read,write,fsync,linkat,renameat2,unlinkat,close,newfstatat,fstat";
     for (const bool links : {true, false}) {
         SCOPED_TRACE(links ? "with links" : "without links");
@@ -243,10 +236,7 @@ TEST(CompanionWrites, KilledAtEverySystemCall) {
 // names, before it is reported done, whichever of the threads that write a
 // batch at once named them; and the reports come in the order given.
 TEST(CompanionWrites, TheFolderIsFlushedAfterTheNames) {
-    SKIP_UNLESS_POSIX_PROGRAMS();
-    SKIP_IF_EMULATED("a system-call trace");
-    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
-    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
+    SKIP_UNLESS_TRACEABLE();
     for (const std::size_t count : {std::size_t{1}, std::size_t{12}}) {
         for (const bool links : {true, false}) {
             SCOPED_TRACE(links ? "with links" : "without links");

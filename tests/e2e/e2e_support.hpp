@@ -67,6 +67,25 @@ inline const std::vector<ProgramUnderTest> programs_under_test = {
         if (emulated_programs) GTEST_SKIP() << (why) << "; the programs run under " << program_runner; \
     } while (0)
 
+// Cases that follow a POSIX program's system calls with strace: not under
+// an emulator or the sanitizers (which make calls of their own), and only
+// where strace is installed.
+#define SKIP_UNLESS_TRACEABLE()                                                                               \
+    do {                                                                                                      \
+        SKIP_UNLESS_POSIX_PROGRAMS();                                                                         \
+        SKIP_IF_EMULATED("a system-call trace");                                                              \
+        if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own"; \
+        if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";     \
+    } while (0)
+
+// Cases that preload a library of ours into a POSIX program.
+#define SKIP_UNLESS_PRELOADABLE()                                                                    \
+    do {                                                                                             \
+        SKIP_UNLESS_POSIX_PROGRAMS();                                                                \
+        SKIP_IF_EMULATED("a preloaded library");                                                     \
+        if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime must be loaded first"; \
+    } while (0)
+
 // Standard error without what an emulator says of its own when a signal
 // that dumps core ends the program it runs ("qemu: uncaught target signal 3
 // (Quit) - core dumped"): the program said nothing.

@@ -177,10 +177,7 @@ ProcessResult traced_run(const ProgramUnderTest& p, const TempDir& dir, const st
 // from there on the run has succeeded: both files stay whole and the status
 // is 0, whatever the signal.
 TEST(Interrupts, ASignalAtEverySystemCallOfARun) {
-    SKIP_UNLESS_POSIX_PROGRAMS();
-    SKIP_IF_EMULATED("a system-call trace");
-    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
-    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
+    SKIP_UNLESS_TRACEABLE();
     const ProgramUnderTest& p = programs_under_test.front();
     const ByteVector full = varied_directory(p.source_version(), 17);
     const ByteVector directory(full.begin(), full.begin() + 250 + 3 * static_cast<std::ptrdiff_t>(p.entry_size));
@@ -238,10 +235,7 @@ TEST(Interrupts, ASignalAtEverySystemCallOfARun) {
 // A second signal while the handler of the first deletes the outputs waits
 // for it: the run ends by the first.
 TEST(Interrupts, ASecondSignalDuringTheCleanUpWaits) {
-    SKIP_UNLESS_POSIX_PROGRAMS();
-    SKIP_IF_EMULATED("a system-call trace");
-    if (VANTEL2LUMARO_SANITIZED) GTEST_SKIP() << "the sanitizers' runtime makes system calls of its own";
-    if (std::string(STRACE_PATH).empty()) GTEST_SKIP() << "strace is not installed (Debian: strace)";
+    SKIP_UNLESS_TRACEABLE();
     const ProgramUnderTest& p = programs_under_test.front();
     TempDir dir;
     write_file(dir.path() / "in.dir", to_string(varied_directory(p.source_version(), 4)));

@@ -36,31 +36,8 @@ std::string windows_path_of(const std::string& path) {
 // answered x a moment after it is shown, as a person answers it: Wine's
 // console loses what is typed before the program has begun to read.
 ProcessResult on_a_console(const std::vector<std::string>& command, const fs::path& dir) {
-    const std::string script = R"(import os, pty, sys, time
-pid, fd = pty.fork()
-if pid == 0:
-    os.environ["LANG"] = "C.UTF-8"
-    os.environ["TERM"] = "xterm"
-    os.execvp(sys.argv[1], sys.argv[1:])
-out = b""
-answered = False
-while True:
-    try:
-        data = os.read(fd, 65536)
-    except OSError:
-        break
-    if not data:
-        break
-    out += data
-    if not answered and b"Your Choice -->" in out:
-        time.sleep(1)
-        os.write(fd, b"x\r")
-        answered = True
-os.waitpid(pid, 0)
-sys.stdout.buffer.write(out)
-)";
-    write_file(dir / "on_console.py", script);
-    std::vector<std::string> arguments = {"on_console.py", program_runner};
+    std::vector<std::string> arguments = {ON_TERMINAL_SCRIPT, "--env", "LANG=C.UTF-8", "--env", "TERM=xterm",
+                                          "--answer",         "x",     program_runner};
     arguments.insert(arguments.end(), command.begin(), command.end());
     return run_process(PYTHON3_PATH, arguments, dir);
 }

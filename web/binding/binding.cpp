@@ -295,11 +295,8 @@ std::string menu_json(const emscripten::val& versions, const emscripten::val& la
     }
     if (arguments.wrong()) return arguments.error_value();
     Json letters = Json::array();
-    for (const MenuLine& line : menu_lines) {
-        const bool offered = std::all_of(converters.begin(), converters.end(), [&](const ConverterVariant* variant) {
-            return can_be_default_protocol(variant->menu_list, line.letter);
-        });
-        if (line.letter == quit_letter || line.letter == 0 || !offered) continue;
+    for (const MenuLine* offered : examine::lines_offered_by_all(converters)) {
+        const MenuLine& line = *offered;
         std::string text;
         for_each_piece(line, [&](std::string_view piece) { text += piece; });
         // Without the TAB that indents it in the menu.
