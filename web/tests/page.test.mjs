@@ -127,7 +127,11 @@ async function main() {
     await on.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, before);
   }
 
+  // Each conversion on the page as newly opened: Chromium holds back a page
+  // that has started many downloads, as it would a site that floods a user
+  // with files, so that the tenth download of one page never begins.
   async function convertInPage(directory, layout, letter, version) {
+    await open();
     await pick(directory);
     if (version) await page.selectOption("#version", version);
     await page.check(`input[name=layout][value=${layout}]`);
