@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <map>
 #include <regex>
 #include <sstream>
@@ -388,6 +389,36 @@ TEST(Interrupts, CtrlCAtTheClosingPromptKeepsTheFinishedFilesUnderWine) {
     EXPECT_EQ(r.out, "exit=0 fon=1 pre=1\r\n");
     EXPECT_TRUE(read_file(dir.path() / "out.fon") == to_string(expected_phone_book(directory, p.variant, 'X')));
     EXPECT_TRUE(read_file(dir.path() / "out.pre") == to_string(expected_prefix_file(directory)));
+}
+
+// Ctrl-C the moment the phone book is whole, again and again: the run is
+// either taken back whole (Ctrl-C's status, no file) or has succeeded (status
+// 0, both files whole); never one file without the other, never success
+// with a file gone.
+TEST(Interrupts, CtrlCAtTheEndOfARunUnderWine) {
+    const std::string helper = WINDOWS_HELPER_PATH;
+    if (!windows_programs || helper.empty()) GTEST_SKIP() << "for the Windows programs under a runner";
+    const ProgramUnderTest& p = programs_under_test.front();
+    const ByteVector directory = varied_directory(p.source_version(), 6);
+    std::string windows_path = "Z:" + p.path;
+    std::replace(windows_path.begin(), windows_path.end(), '/', '\\');
+    RunOptions options;
+    options.runner = program_runner;
+    std::map<std::string, int> outcomes;
+    for (int run = 0; run < 12; ++run) {
+        SCOPED_TRACE(run);
+        TempDir dir;
+        write_file(dir.path() / "in.dir", to_string(directory));
+        const ProcessResult r = run_process(helper, {"ctrl-c-at-end", windows_path}, dir.path(), options);
+        ASSERT_EQ(r.status, 0);
+        ++outcomes[r.out];
+        if (r.out == "exit=0 fon=1 pre=1\r\n") {
+            EXPECT_TRUE(read_file(dir.path() / "out.fon") == to_string(expected_phone_book(directory, p.variant, 'X')));
+        } else {
+            EXPECT_EQ(r.out, "exit=c000013a fon=0 pre=0\r\n");
+        }
+    }
+    for (const auto& [outcome, count] : outcomes) std::cout << count << " x " << outcome;
 }
 
 }  // namespace

@@ -11,6 +11,9 @@
 //       phone book is whole and the program waits at its closing prompt
 //       ("Press Enter to close this window."), which PROGRAM must show
 //       wherever it runs (a test build).
+//   ctrl-c-at-end PROGRAM
+//       answers X and sends Ctrl-C the moment the phone book is whole: while
+//       the run flushes, closes and keeps its outputs, or just after.
 //   end-task MILLISECONDS PROGRAM [ARGUMENT...]
 //       starts the program, and after that long ends it as Task Manager's End
 //       task and `taskkill /F` do (TerminateProcess): "ended" or "finished".
@@ -118,7 +121,9 @@ std::uintmax_t size_of(const char* name) {
 // Either layout's whole phone book: 200 entries of 118 or 119 bytes.
 constexpr std::uintmax_t smallest_whole_book = 200 * 118;
 
-int ctrl_c(const std::vector<std::wstring>& arguments, bool at_close) {
+enum class Moment { at_the_menu, at_the_end, at_the_closing_prompt };
+
+int ctrl_c(const std::vector<std::wstring>& arguments, Moment moment) {
     if (!new_console()) {
         std::printf("no console\n");
         return 3;
@@ -132,12 +137,13 @@ int ctrl_c(const std::vector<std::wstring>& arguments, bool at_close) {
     }
     // The phone book is the last file created before the menu.
     for (int i = 0; i < 2000 && !exists("out.fon"); ++i) ::Sleep(5);
-    if (at_close) {
+    if (moment != Moment::at_the_menu) {
         DWORD written = 0;
         ::WriteFile(input.write, "x\n", 2, &written, nullptr);
-        for (int i = 0; i < 2000 && size_of("out.fon") < smallest_whole_book; ++i) ::Sleep(5);
+        for (int i = 0; i < 20000 && size_of("out.fon") < smallest_whole_book; ++i)
+            ::Sleep(moment == Moment::at_the_end ? 0 : 5);
     }
-    ::Sleep(300);
+    if (moment != Moment::at_the_end) ::Sleep(300);
     if (!::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0)) {
         std::printf("no event\n");
         ::TerminateProcess(process->hProcess, 9);
@@ -215,10 +221,11 @@ int main() {
     const std::vector<std::wstring> arguments(wide, wide + count);
     ::LocalFree(wide);
     const std::wstring job = arguments.size() > 1 ? arguments[1] : L"";
-    if (job == L"ctrl-c" && arguments.size() == 3) return ctrl_c(arguments, false);
-    if (job == L"ctrl-c-at-close" && arguments.size() == 3) return ctrl_c(arguments, true);
+    if (job == L"ctrl-c" && arguments.size() == 3) return ctrl_c(arguments, Moment::at_the_menu);
+    if (job == L"ctrl-c-at-end" && arguments.size() == 3) return ctrl_c(arguments, Moment::at_the_end);
+    if (job == L"ctrl-c-at-close" && arguments.size() == 3) return ctrl_c(arguments, Moment::at_the_closing_prompt);
     if (job == L"end-task" && arguments.size() >= 4) return end_task(arguments);
     if (job == L"resources" && arguments.size() == 3) return resources(arguments);
-    std::fprintf(stderr, "usage: windows_helper ctrl-c|ctrl-c-at-close|end-task|resources ...\n");
+    std::fprintf(stderr, "usage: windows_helper ctrl-c|ctrl-c-at-end|ctrl-c-at-close|end-task|resources ...\n");
     return 2;
 }
