@@ -184,6 +184,12 @@ std::string code_point_name(char32_t c) {
     return fmt::format("U+{:04X}", static_cast<unsigned>(c));
 }
 
+// A text read back as far as it goes, and why it stops, where it does.
+struct ReadBack {
+    std::string bytes;
+    std::string why;
+};
+
 // Reads the escapes of `text` into `out`: each \\ as a backslash, each
 // \xNN as `append_byte(NN)`, and with `unicode` each \uNNNN as its character
 // in UTF-8; false, with why, at a backslash that starts none.
@@ -219,15 +225,13 @@ bool read_escapes(std::string_view text, bool unicode, ReadBack& out, AppendByte
     return true;
 }
 
-}  // namespace
 
-ReadBack unescape_text(std::string_view escaped) {
-    ReadBack out;
-    read_escapes(escaped, true, out, [](std::string& bytes, unsigned value) { append_utf8(bytes, value); });
-    return out;
+Result<std::string> as_result(ReadBack&& read) {
+    if (!read.why.empty()) return Failure{std::move(read.why)};
+    return std::move(read.bytes);
 }
 
-ReadBack encode_text(std::string_view text, Encoding encoding) {
+ReadBack encoded(std::string_view text, Encoding encoding) {
     ReadBack out;
     if (encoding == Encoding::raw) {
         for (const char c : text) {
@@ -262,6 +266,18 @@ ReadBack encode_text(std::string_view text, Encoding encoding) {
         out.bytes += static_cast<char>(0x80 + (in_table - table.begin()));
     }
     return out;
+}
+
+}  // namespace
+
+Result<std::string> unescape_text(std::string_view escaped) {
+    ReadBack out;
+    read_escapes(escaped, true, out, [](std::string& bytes, unsigned value) { append_utf8(bytes, value); });
+    return as_result(std::move(out));
+}
+
+Result<std::string> encode_text(std::string_view text, Encoding encoding) {
+    return as_result(encoded(text, encoding));
 }
 
 std::string escaped_text(std::string_view decoded, Encoding encoding, bool dos_glyphs) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "examine/result.hpp"
 #include "formats/bytes.hpp"
 
 namespace vantel2lumaro::examine {
@@ -31,22 +32,15 @@ inline constexpr char16_t dos_glyph_127 = 0x2302;  // ⌂
 // ASCII as it is, a backslash as \\, every other byte as \xNN.
 std::string decode_text(Bytes text, Encoding encoding);
 
-// What a text read back gives: its bytes, or why it gives none (`why` is
-// then not empty).
-struct ReadBack {
-    std::string bytes;
-    std::string why;
-};
-
 // The reverse of decode_text: a text (UTF-8) as the bytes of the code page,
 // or why not ("U+20AC is in no byte of cp437"). With `raw`, the form that
 // decode_text gives raw bytes in (printable ASCII, \\ and \xNN) read back.
-ReadBack encode_text(std::string_view text, Encoding encoding);
+Result<std::string> encode_text(std::string_view text, Encoding encoding);
 
 // The reverse of the escapes of a text from a file (escaped_text): \\ as a
 // backslash, \xNN and \uNNNN as their characters; or why not, where a
 // backslash starts no escape.
-ReadBack unescape_text(std::string_view escaped);
+Result<std::string> unescape_text(std::string_view escaped);
 
 // The one way a text is made safe to show: every character that could act
 // on a terminal becomes an escape. C0 controls and DEL as \xNN (or, asked

@@ -31,8 +31,7 @@ struct CsvRecord {
 // quotes may hold the delimiter, quotes (doubled) and line breaks.
 // Each record goes to `take` as it ends, which returns false to read no
 // further.
-bool read_csv_records(std::string_view text, char delimiter, const std::function<bool(CsvRecord&)>& take,
-                      std::string& why) {
+Done read_csv_records(std::string_view text, char delimiter, const std::function<bool(CsvRecord&)>& take) {
     if (text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
     std::size_t row = 1;
     std::vector<std::string> record;
@@ -56,8 +55,7 @@ bool read_csv_records(std::string_view text, char delimiter, const std::function
             ++at;
             for (;;) {
                 if (at >= text.size()) {
-                    why = fmt::format("row {}: a quoted field does not end", row);
-                    return false;
+                    return Failure{fmt::format("row {}: a quoted field does not end", row)};
                 }
                 if (text[at] == '"') {
                     if (at + 1 < text.size() && text[at + 1] == '"') {
@@ -71,14 +69,12 @@ bool read_csv_records(std::string_view text, char delimiter, const std::function
                 field += text[at++];
             }
             if (at < text.size() && text[at] != delimiter && text[at] != '\r' && text[at] != '\n') {
-                why = fmt::format("row {}: text after a closing quote", row);
-                return false;
+                return Failure{fmt::format("row {}: text after a closing quote", row)};
             }
         }
         while (at < text.size() && text[at] != delimiter && text[at] != '\r' && text[at] != '\n') {
             if (text[at] == '"') {
-                why = fmt::format("row {}: a quote inside a field that is not quoted", row);
-                return false;
+                return Failure{fmt::format("row {}: a quote inside a field that is not quoted", row)};
             }
             field += text[at++];
         }
@@ -91,8 +87,7 @@ bool read_csv_records(std::string_view text, char delimiter, const std::function
         }
         if (text[at] == '\r') {
             if (at + 1 >= text.size() || text[at + 1] != '\n') {
-                why = fmt::format("row {}: a CR that is not followed by LF", row);
-                return false;
+                return Failure{fmt::format("row {}: a CR that is not followed by LF", row)};
             }
             ++at;
         }
@@ -100,7 +95,7 @@ bool read_csv_records(std::string_view text, char delimiter, const std::function
         end_record();
     }
     if (taking && (!field.empty() || !record.empty())) end_record();
-    return true;
+    return {};
 }
 
 // Keeps a row while the input has given fewer than rows_kept_per_input, and
@@ -372,9 +367,8 @@ void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
         keep_row(parsed, std::move(row));
         return true;
     };
-    std::string why;
-    if (!read_csv_records(source.text, source.csv.delimiter, take, why)) {
-        errors.add(source.name, "", "", "is no CSV: " + why);
+    if (const Done read = read_csv_records(source.text, source.csv.delimiter, take); !read) {
+        errors.add(source.name, "", "", "is no CSV: " + read.why());
         parsed.rows.clear();
         parsed.rows_not_kept = 0;
         return;

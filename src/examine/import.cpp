@@ -126,27 +126,27 @@ struct RowReader {
         }
         std::string decoded = value->text;
         if (value->from_csv && !source.csv.raw && settings.encoding != Encoding::raw) {
-            ReadBack unescaped = unescape_text(decoded);
-            if (!unescaped.why.empty()) {
-                fail(key, std::move(unescaped.why));
+            Result<std::string> unescaped = unescape_text(decoded);
+            if (!unescaped) {
+                fail(key, unescaped.why());
                 return std::nullopt;
             }
-            decoded = std::move(unescaped.bytes);
+            decoded = std::move(*unescaped);
         }
-        ReadBack bytes = encode_text(decoded, settings.encoding);
-        if (!bytes.why.empty()) {
-            fail(key, std::move(bytes.why));
+        const Result<std::string> bytes = encode_text(decoded, settings.encoding);
+        if (!bytes) {
+            fail(key, bytes.why());
             return std::nullopt;
         }
-        if (nul_ends_it && bytes.bytes.find('\0') != std::string::npos) {
+        if (nul_ends_it && bytes->find('\0') != std::string::npos) {
             fail(key, "holds a NUL character, which would end the text there");
             return std::nullopt;
         }
-        if (bytes.bytes.size() > room) {
-            fail(key, fmt::format("{} characters, more than the {} its field holds", bytes.bytes.size(), room));
+        if ((*bytes).size() > room) {
+            fail(key, fmt::format("{} characters, more than the {} its field holds", (*bytes).size(), room));
             return std::nullopt;
         }
-        return std::move(bytes.bytes);
+        return std::move((*bytes));
     }
 
     // A whole number from 0 to the most `size` bytes hold.
@@ -348,20 +348,20 @@ std::optional<std::array<Byte, header_size>> header_bytes(const std::vector<std:
     bool ok = true;
     for (std::size_t i = 0; i < strings.size(); ++i) {
         const std::string field = fmt::format("header {}", i + 1);
-        ReadBack bytes = encode_text(strings[i], settings.encoding);
-        if (!bytes.why.empty()) {
-            errors.add(input, "", field, bytes.why);
+        const Result<std::string> bytes = encode_text(strings[i], settings.encoding);
+        if (!bytes) {
+            errors.add(input, "", field, bytes.why());
             ok = false;
-        } else if (bytes.bytes.find('\0') != std::string::npos) {
+        } else if ((*bytes).find('\0') != std::string::npos) {
             errors.add(input, "", field, "holds a NUL character, which would end the text there");
             ok = false;
-        } else if (bytes.bytes.size() > header_slot_width) {
+        } else if ((*bytes).size() > header_slot_width) {
             errors.add(input, "", field,
-                       fmt::format("{} characters, more than the {} a header string holds", bytes.bytes.size(),
+                       fmt::format("{} characters, more than the {} a header string holds", (*bytes).size(),
                                    header_slot_width));
             ok = false;
         } else {
-            bytes_of_strings[i] = std::move(bytes.bytes);
+            bytes_of_strings[i] = std::move((*bytes));
         }
     }
     if (!ok) return std::nullopt;

@@ -1,5 +1,9 @@
-// The one shape of everything that can fail here: a value, or why not, in
-// words that a message can carry as they are.
+// The one shape of everything here that can fail: a value, or why not, in
+// words that a message can carry as they are (Result, and Done for a step
+// that gives no value). Two reports are no failures and keep shapes of their
+// own: an import's many errors, gathered by export_reading's Errors so that
+// every one is told, and a check's outcome (same, different or undecidable),
+// CheckResult.
 #pragma once
 
 #include <cassert>

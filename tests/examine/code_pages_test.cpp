@@ -157,19 +157,19 @@ TEST(CodePages, EveryByteReadsBackAsItself) {
     for (const Encoding encoding : {Encoding::cp437, Encoding::cp850, Encoding::raw}) {
         SCOPED_TRACE(static_cast<int>(encoding));
         const std::string decoded = decode_text(every, encoding);
-        const ReadBack back = encode_text(decoded, encoding);
-        EXPECT_EQ(back.why, "");
-        EXPECT_TRUE(back.bytes == std::string(every.begin(), every.end()));
-        const ReadBack unescaped = unescape_text(escaped_text(decoded, Encoding::cp437));
-        EXPECT_EQ(unescaped.why, "");
-        EXPECT_EQ(unescaped.bytes, decoded);
+        const Result<std::string> back = encode_text(decoded, encoding);
+        ASSERT_TRUE(back) << back.why();
+        EXPECT_TRUE(*back == std::string(every.begin(), every.end()));
+        const Result<std::string> unescaped = unescape_text(escaped_text(decoded, Encoding::cp437));
+        ASSERT_TRUE(unescaped) << unescaped.why();
+        EXPECT_EQ(*unescaped, decoded);
     }
-    EXPECT_EQ(unescape_text("\\u202e\\x1b\\\\").bytes, "\xE2\x80\xAE\x1b\\");
-    EXPECT_EQ(encode_text("\xE2\x82\xAC", Encoding::cp437).why, "holds U+20AC, which no byte of cp437 stands for");
-    EXPECT_EQ(encode_text("\xC3\xA9", Encoding::raw).why,
+    EXPECT_EQ(*unescape_text("\\u202e\\x1b\\\\"), "\xE2\x80\xAE\x1b\\");
+    EXPECT_EQ(encode_text("\xE2\x82\xAC", Encoding::cp437).why(), "holds U+20AC, which no byte of cp437 stands for");
+    EXPECT_EQ(encode_text("\xC3\xA9", Encoding::raw).why(),
               "holds a character that is no printable ASCII; raw bytes are written as \\xNN");
-    EXPECT_EQ(unescape_text("a\\").why, "a backslash at character 2 starts no escape (\\\\ is a backslash)");
-    EXPECT_EQ(unescape_text("\\x4").why, "a backslash at character 1 starts no escape (\\\\ is a backslash)");
+    EXPECT_EQ(unescape_text("a\\").why(), "a backslash at character 2 starts no escape (\\\\ is a backslash)");
+    EXPECT_EQ(unescape_text("\\x4").why(), "a backslash at character 1 starts no escape (\\\\ is a backslash)");
 }
 
 }  // namespace
