@@ -225,7 +225,6 @@ bool read_escapes(std::string_view text, bool unicode, ReadBack& out, AppendByte
     return true;
 }
 
-
 Result<std::string> as_result(ReadBack&& read) {
     if (!read.why.empty()) return Failure{std::move(read.why)};
     return std::move(read.bytes);
