@@ -73,11 +73,13 @@ void report(const ImportOptions& options, const examine::OutputNames& names, con
                            {"inputs", inputs},
                            {"errors", json_of_errors(imported.errors)},
                            {"error_count", imported.error_count},
+                           {"notes", imported.notes},
                            {"reason", failure.empty() ? Json(nullptr) : Json(failure)}};
         sink.data(json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
         if (!imported.errors.empty() || !failure.empty()) sink.raise_status(exit_failure);
         return;
     }
+    for (const std::string& note : imported.notes) sink.note(note);
     for (const examine::ImportError& error : imported.errors) sink.error(error.text());
     if (!failure.empty()) sink.error(failure);
     if (!imported.errors.empty() || !failure.empty()) {

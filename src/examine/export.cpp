@@ -164,8 +164,7 @@ void write_header(JsonWriter& json, const std::vector<std::string>& header) {
 
 // A text for CSV, as RFC 4180 quotes it, appended to `out`.
 void append_csv_field(std::string& out, std::string_view text, const CsvOptions& options) {
-    const bool guarded =
-        options.guard_formulas && !text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos;
+    const bool guarded = options.guard_formulas && needs_formula_guard(text);
     const bool quoted = std::any_of(text.begin(), text.end(), [&](char c) {
         return c == options.delimiter || c == '"' || c == '\r' || c == '\n' || c == '\0';
     });

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "examine/records.hpp"
 
@@ -16,12 +17,24 @@ struct CsvOptions {
     bool header_row = true;
     // A cell that a spreadsheet would read as a formula (it begins with =,
     // +, -, @, TAB or CR) gets a leading ', as OWASP advises against CSV
-    // injection.
+    // injection; so does one that begins with ' itself, so that the guard
+    // can always be undone (needs_formula_guard).
     bool guard_formulas = false;
     // Control characters as they are; by default each is written as \xNN
     // and a backslash as \\, so that no control byte reaches the file.
     bool raw = false;
 };
+
+// Whether a text gets the guard: it begins with a character that makes a
+// spreadsheet's cell a formula, or with the guard itself. A guarded cell is
+// read back by taking one ' off: the rule both ways, exactly invertible.
+constexpr bool needs_formula_guard(std::string_view text) {
+    return !text.empty() && std::string_view("=+-@\t\r'").find(text[0]) != std::string_view::npos;
+}
+// Whether a cell read from a CSV is such a guarded text.
+constexpr bool is_guarded(std::string_view cell) {
+    return cell.size() >= 2 && cell[0] == '\'' && needs_formula_guard(cell.substr(1));
+}
 
 std::string export_csv(const Document& document, bool all_entries, const CsvOptions& options = {});
 std::string export_json(const std::string& file_name, const Document& document, bool all_entries);

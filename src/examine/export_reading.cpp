@@ -335,6 +335,20 @@ void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
     const auto take = [&](CsvRecord& record) {
         if (!header_read) {
             header_read = true;
+            // A header row of one cell that another delimiter splits: the
+            // file was saved with that delimiter, and every row would say so.
+            if (record.fields.size() == 1) {
+                for (const char other : {';', ',', '\t'}) {
+                    if (other == source.csv.delimiter || record.fields[0].find(other) == std::string::npos) continue;
+                    errors.add(source.name, "row 1", "",
+                               fmt::format("the header row is split by '{}', not by '{}': give --delimiter {}",
+                                           other == '\t' ? std::string("\\t") : std::string(1, other),
+                                           std::string(1, source.csv.delimiter),
+                                           other == '\t' ? std::string("tab") : std::string(1, other)));
+                    parsed.unreadable = true;
+                    return false;
+                }
+            }
             parsed.keys = std::move(record.fields);
             std::set<std::string> seen;
             for (const std::string& key : parsed.keys) {
@@ -358,9 +372,12 @@ void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
             cell.type = Cell::Type::text;
             cell.from_csv = true;
             cell.text = std::move(record.fields[k]);
-            if (source.csv.guard_formulas && cell.text.size() >= 2 && cell.text[0] == '\'' &&
-                std::string_view("=+-@\t\r").find(cell.text[1]) != std::string_view::npos) {
-                cell.text.erase(0, 1);
+            if (is_guarded(cell.text)) {
+                if (source.csv.guard_formulas) {
+                    cell.text.erase(0, 1);
+                } else if (!parsed.guarded_cell) {
+                    parsed.guarded_cell = ReadExport::Place{row.place, parsed.keys[k]};
+                }
             }
             row.fields.emplace_back(parsed.keys[k], std::move(cell));
         }
@@ -371,6 +388,7 @@ void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
         errors.add(source.name, "", "", "is no CSV: " + read.why());
         parsed.rows.clear();
         parsed.rows_not_kept = 0;
+        parsed.unreadable = true;
         return;
     }
     if (!header_read) errors.add(source.name, "", "", "is empty: a header row naming the fields is expected");

@@ -72,6 +72,16 @@ struct ReadExport {
     // book holds them.
     std::vector<Row> rows;
     std::size_t rows_not_kept = 0;
+    // The first cell that looks guarded as --spreadsheet exports a text
+    // (a ' before = + - @ or '), where the input is read without it.
+    struct Place {
+        std::string row;
+        std::string field;
+    };
+    std::optional<Place> guarded_cell;
+    // Its form is wrong as a whole (no CSV, a header split by another
+    // delimiter): its rows are none to tell of.
+    bool unreadable = false;
 };
 
 // The errors of an import, as each step finds them: the first ones of each

@@ -107,6 +107,9 @@ namespace {
 void read_rows(const ImportSource& source, std::size_t index, FileKind kind, const ReadExport& input,
                const ImportSettings& settings, Errors& errors, std::vector<Entry>& entries) {
     const PhoneBookLayout layout = settings.layout;
+    if (source.format == ExportFormat::csv && source.csv.header_row && !check_header_row(source, kind, input, errors)) {
+        return;
+    }
     NoExportWatch rows_read(source.name, errors);
     std::size_t rows_held = input.rows.size();
     if (!is_directory(kind) && input.rows_not_kept == 0) {
@@ -175,11 +178,28 @@ void read_inputs(const std::vector<ImportSource>& sources, const ImportSettings&
         read.parsed.push_back(read_export(source, errors));
         // An input that could not be read at all may have held the header
         // strings: their absence is then no error of its own.
-        read.unread_input =
-            read.unread_input ||
+        const bool unread =
             std::any_of(imported.errors.begin() + static_cast<std::ptrdiff_t>(errors_before), imported.errors.end(),
-                        [](const ImportError& error) { return error.place.empty(); });
+                        [](const ImportError& error) { return error.place.empty() && error.field.empty(); });
+        read.unread_input = read.unread_input || unread;
         const ReadExport& input = read.parsed.back();
+        // What could not be read as an export has no rows to tell of.
+        if (input.unreadable) continue;
+        if (input.guarded_cell) {
+            // A real text may begin with ', so this is only a note; --strict
+            // takes no chance.
+            const std::string why =
+                "begins with ' before = + - @ or ', as --spreadsheet exports a text; without --spreadsheet the ' "
+                "stays in the book";
+            if (settings.strict) {
+                errors.add(source.name, input.guarded_cell->row, input.guarded_cell->field, why + " (--strict)");
+            } else {
+                imported.notes.push_back(
+                    fmt::format("{}: {}: {}: {}; give --spreadsheet to read the cells as "
+                                "exported",
+                                source.name, input.guarded_cell->row, input.guarded_cell->field, why));
+            }
+        }
         const std::optional<FileKind> kind = kind_of_rows(source, input, errors);
         if (!kind) continue;
         if (!read.header_tried && input.header) {

@@ -48,6 +48,9 @@ struct Imported {
     // error_count counts them all.
     std::vector<ImportError> errors;
     std::size_t error_count = 0;
+    // What the user should know of the inputs though nothing is wrong with
+    // them ("a cell looks guarded: did you mean --spreadsheet?").
+    std::vector<std::string> notes;
     std::vector<ImportedInput> inputs;
     std::size_t entries = 0;
     std::vector<Byte> phone_book;

@@ -87,9 +87,29 @@ void check_keys(RowReader& reader, FileKind kind) {
         }
     }
     for (const std::string_view key : own) {
-        const bool optional = is_unread(key) || described_field(kind, key).has_value();
-        if (!optional && reader.cell(key) == nullptr) reader.fail(key, "is missing");
+        if (is_required(kind, key) && reader.cell(key) == nullptr) reader.fail(key, "is missing");
     }
+}
+
+bool is_required(FileKind kind, std::string_view key) {
+    return !is_unread(key) && !described_field(kind, key).has_value();
+}
+
+bool check_header_row(const ImportSource& source, FileKind kind, const ReadExport& input, Errors& errors) {
+    const std::vector<std::string_view>& own = keys_of(kind);
+    const std::size_t errors_before = errors.count_of(source.name);
+    for (std::size_t i = 0; i < input.keys.size(); ++i) {
+        const std::string& key = input.keys[i];
+        if (std::find(own.begin(), own.end(), key) != own.end()) continue;
+        errors.add(source.name, "row 1", key.empty() ? fmt::format("column {}", i + 1) : key,
+                   fmt::format("is no field of a {} export", kind_name(kind)));
+    }
+    for (const std::string_view key : own) {
+        if (is_required(kind, key) && std::find(input.keys.begin(), input.keys.end(), key) == input.keys.end()) {
+            errors.add(source.name, "row 1", key, "is missing from the header row");
+        }
+    }
+    return errors.count_of(source.name) == errors_before;
 }
 
 void read_directory_row(RowReader& reader, Entry& entry) {

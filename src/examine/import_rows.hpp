@@ -112,6 +112,12 @@ std::optional<std::string_view> described_field(FileKind kind, std::string_view 
 FileKind nearest_kind(const std::vector<std::string>& keys);
 std::string kind_name(FileKind kind);
 void check_keys(RowReader& reader, FileKind kind);
+// Whether every row of `kind` must hold `key`.
+bool is_required(FileKind kind, std::string_view key);
+// A CSV's header row checked once, at row 1: each column that names no
+// field (an empty one by its number) and each field it lacks. False where
+// it has a fault: its rows are then not read, since each would repeat it.
+bool check_header_row(const ImportSource& source, FileKind kind, const ReadExport& input, Errors& errors);
 void read_directory_row(RowReader& reader, Entry& entry);
 void read_book_row(RowReader& reader, Entry& entry, PhoneBookLayout layout, std::size_t place);
 std::size_t zero_tail_of(const ImportSource& source, const ImportSettings& settings, FileKind kind,

@@ -41,11 +41,13 @@ std::vector<Exported> every_export(const Document& document, bool all) {
     };
     for (const char delimiter : {',', ';', '\t'}) {
         for (const bool raw : {false, true}) {
-            // Without the guard against formulas: a text that begins with '
-            // and a formula's first character reads back without its '.
             CsvOptions csv{.delimiter = delimiter, .byte_order_mark = raw, .raw = raw};
             out.push_back({export_csv(document, all, csv), ExportFormat::csv, csv});
         }
+        // For spreadsheets: the guard against formulas, which a text that
+        // itself begins with ' gets too, read back by --spreadsheet.
+        CsvOptions guarded{.delimiter = delimiter, .byte_order_mark = true, .guard_formulas = true};
+        out.push_back({export_csv(document, all, guarded), ExportFormat::csv, guarded});
     }
     return out;
 }
@@ -319,10 +321,10 @@ std::vector<BadCase> bad_cases() {
          "in.csv: row 2: parity: says \"odd\", but parity_letter gives \"none\"; edit parity_letter, which parity "
          "follows"},
         {"a field named twice", {csv("name,name\r\n")}, with_prefix(), "in.csv: row 1: name: is given twice"},
-        {"a field of no kind",
+        {"a field of no kind, told once at the header row",
          {csv(book_csv_with("name", "x").replace(0, 8, "colour"))},
          with_prefix(),
-         "in.csv: row 2: colour: is no field of a book-a export"},
+         "in.csv: row 1: colour: is no field of a book-a export"},
         {"a quoted field that never ends",
          {csv("name,number\r\n\"abc,1\r\n")},
          with_prefix(),
@@ -519,6 +521,69 @@ TEST(Import, ABookOfLayoutBGetsTheSelectorAConverterWrites) {
               "writes for an entry with none (--strict)");
 }
 
+// The guard a spreadsheet export puts before a text that begins like a
+// formula, or with ' itself, comes off exactly with --spreadsheet; without
+// it, a guarded-looking cell is told once (an error with --strict), and a
+// text that itself begins with ' is kept as it is.
+TEST(Import, TheSpreadsheetGuardIsExactlyUndone) {
+    for (const std::string name : {"'-5", "''x", "-5", "=1+1", "'plain", "@home"}) {
+        SCOPED_TRACE(name);
+        const std::string plain = book_csv_with("name", name);
+        const ImportSource unguarded = csv(plain);
+        const Imported wanted = import_exports({unguarded}, with_prefix());
+        ASSERT_EQ(first_error(wanted), "(none)");
+        // Exported with the guard, read back with --spreadsheet: the same book.
+        const ConvertedDirectory book =
+            convert_directory(directory_used_up_to(EntryVersion::v2_0, 3, 2),
+                              variant_for(EntryVersion::v2_0, PhoneBookLayout::a).variant, 'X');
+        Document document = read_document(book.phone_book, FileKind::book_a, Encoding::cp437, false);
+        for (Field& field : document.entries[0].fields) {
+            if (field.key == "name") field.value = name;
+        }
+        const CsvOptions guarded{.guard_formulas = true};
+        ImportSource spreadsheet = csv(export_csv(document, false, guarded));
+        spreadsheet.csv = guarded;
+        const Imported back = import_exports({spreadsheet}, with_prefix());
+        ASSERT_EQ(first_error(back), "(none)");
+        EXPECT_TRUE(back.phone_book == wanted.phone_book);
+    }
+    const Imported noted = import_exports({csv(book_csv_with("name", "'+44 20 7946 0958"))}, with_prefix());
+    ASSERT_EQ(first_error(noted), "(none)");
+    ASSERT_EQ(noted.notes.size(), 1u);
+    EXPECT_EQ(noted.notes[0],
+              "in.csv: row 2: name: begins with ' before = + - @ or ', as --spreadsheet exports a text; without "
+              "--spreadsheet the ' stays in the book; give --spreadsheet to read the cells as exported");
+    ImportSettings strict = with_prefix();
+    strict.strict = true;
+    EXPECT_EQ(first_error(import_exports({csv(book_csv_with("name", "'+44 20 7946 0958"))}, strict)),
+              "in.csv: row 2: name: begins with ' before = + - @ or ', as --spreadsheet exports a text; without "
+              "--spreadsheet the ' stays in the book (--strict)");
+    EXPECT_TRUE(import_exports({csv(book_csv_with("name", "'plain"))}, with_prefix()).notes.empty());
+}
+
+// A header row's fault is told once, at row 1, naming the column; a header
+// that another delimiter splits says which delimiter to give.
+TEST(Import, AHeaderFaultIsToldOnceAtRowOne) {
+    std::string empty_cell = book_csv_with("name", "x");
+    empty_cell.replace(0, std::string("position").size(), "");
+    const Imported empty = import_exports({csv(empty_cell)}, with_prefix());
+    std::vector<std::string> texts;
+    for (const ImportError& error : empty.errors) texts.push_back(error.text());
+    EXPECT_EQ(texts, (std::vector<std::string>{"in.csv: row 1: column 1: is no field of a book-a export"}));
+
+    const ConvertedDirectory book = convert_directory(directory_used_up_to(EntryVersion::v2_0, 3, 2),
+                                                      variant_for(EntryVersion::v2_0, PhoneBookLayout::a).variant, 'X');
+    const std::string semicolon = export_csv(read_document(book.phone_book, FileKind::book_a, Encoding::cp437, false),
+                                             false, CsvOptions{.delimiter = ';'});
+    texts.clear();
+    for (const ImportError& error : import_exports({csv(semicolon)}, with_prefix()).errors) {
+        texts.push_back(error.text());
+    }
+    EXPECT_EQ(
+        texts,
+        (std::vector<std::string>{"in.csv: row 1: the header row is split by ';', not by ',': give --delimiter ;"}));
+}
+
 // Blank lines, as spreadsheets leave them, hold no entry, and the rows
 // after one are still told by the numbers a spreadsheet shows.
 TEST(Import, BlankLinesHoldNoEntry) {
@@ -550,18 +615,28 @@ TEST(Import, EveryErrorIsListed) {
 // first errors of each input are listed, then how many more it has; an input
 // whose first rows are none of an export's is read no further.
 TEST(Import, ErrorsAreBoundedWhateverTheInputs) {
+    // A CSV whose header names no field: told at row 1, its rows not read.
     std::string flood;
     for (int i = 0; i < 100000; ++i) flood += "a\r\n";
     const Imported junk = import_exports({csv(flood)}, with_prefix());
-    EXPECT_LT(junk.error_count, 1000u);
-    std::vector<std::string> junk_texts;
+    EXPECT_LT(junk.error_count, 30u);
     for (const ImportError& error : junk.errors) {
-        if (error.input == "in.csv") junk_texts.push_back(error.text());
+        if (error.input == "in.csv") {
+            EXPECT_EQ(error.place, "row 1") << error.text();
+        }
     }
-    // The first errors, why it was read no further, and how many more.
-    EXPECT_EQ(junk_texts.size(), Errors::listed_per_input + 2);
+    // JSON lines of no entry: the first errors, why it was read no further,
+    // and how many more.
+    std::string lines;
+    for (int i = 0; i < 100000; ++i) lines += "[]\n";
+    const Imported junk_lines = import_exports({json(lines, ExportFormat::jsonl)}, with_prefix());
+    std::vector<std::string> junk_texts;
+    for (const ImportError& error : junk_lines.errors) {
+        if (error.input == "in.jsonl") junk_texts.push_back(error.text());
+    }
+    EXPECT_LT(junk_lines.error_count, 30u);
     EXPECT_NE(std::find(junk_texts.begin(), junk_texts.end(),
-                        "in.csv: is no export: none of its first 10 rows is an entry's; the rest is not read"),
+                        "in.jsonl: is no export: none of its first 10 rows is an entry's; the rest is not read"),
               junk_texts.end())
         << ::testing::PrintToString(junk_texts);
 
