@@ -91,11 +91,12 @@ _vantel2lumaro() {
                 --format) mapfile -t COMPREPLY < <(compgen -W 'csv json jsonl' -- "$cur"); return ;;
                 --as) mapfile -t COMPREPLY < <(compgen -W 'dir20 dir11 book-a book-b' -- "$cur"); return ;;
                 --encoding) mapfile -t COMPREPLY < <(compgen -W 'cp437 cp850 raw' -- "$cur"); return ;;
+                --input-encoding) mapfile -t COMPREPLY < <(compgen -W 'utf-8 windows-1252' -- "$cur"); return ;;
                 --delimiter) mapfile -t COMPREPLY < <(compgen -W ', ; tab' -- "$cur"); return ;;
                 --prefix) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
             esac
             if [[ $cur == -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W '-h --help -o --output --layout --protocol --format --as --encoding --delimiter --no-header --spreadsheet --raw --prefix --strict -n --dry-run --json' -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W '-h --help -o --output --layout --protocol --format --as --encoding --input-encoding --delimiter --no-header --spreadsheet --raw --prefix --strict -n --dry-run --json' -- "$cur")
             else
                 compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             fi

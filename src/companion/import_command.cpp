@@ -30,6 +30,7 @@ struct ImportOptions {
     std::string format;
     std::string as_kind;
     std::string encoding;
+    std::string input_encoding = "utf-8";
     std::string delimiter = ",";
     bool no_header = false;
     bool spreadsheet = false;
@@ -174,6 +175,8 @@ void run_import(const ImportOptions& options, Session& session) {
         source.csv.raw = options.raw;
         source.csv.guard_formulas = options.spreadsheet;
         if (!options.as_kind.empty()) source.kind = examine::kind_named(options.as_kind);
+        source.input_encoding =
+            examine::input_encoding_named(options.input_encoding).value_or(examine::InputEncoding::utf8);
         sources.push_back(std::move(source));
     }
 
@@ -215,6 +218,12 @@ void add_import(CLI::App& command, Session& session) {
         ->check(CLI::IsMember({"csv", "json", "jsonl"}));
     add_as_option(command, options->as_kind, KindsAllowed::entries);
     add_encoding_option(command, options->encoding);
+    command
+        .add_option("--input-encoding", options->input_encoding,
+                    "How the exports' bytes make text: utf-8 (as export writes them), or windows-1252 (a CSV a "
+                    "spreadsheet saved on Windows); UTF-16 is told by its byte order mark")
+        ->check(CLI::IsMember({"utf-8", "windows-1252"}))
+        ->type_name("{utf-8,windows-1252}");
     add_delimiter_option(command, options->delimiter);
     command.add_flag("--no-header", options->no_header, "CSV: no header row; --as names the fields");
     command.add_flag("--spreadsheet", options->spreadsheet,
@@ -230,7 +239,7 @@ void add_import(CLI::App& command, Session& session) {
     command.footer(
         "Examples:\n"
         "  vantel2lumaro import --layout a --protocol x -o new old.json\n"
-        "  vantel2lumaro import --layout b --protocol z --prefix h.pre -o both a.csv b.csv");
+        "  vantel2lumaro import --layout b --protocol z --prefix h.pre -o ab a.csv b.csv");
     command.callback([options, &session] { run_import(*options, session); });
 }
 

@@ -472,8 +472,82 @@ const std::vector<std::string_view>& keys_of(FileKind kind) {
                                          entry_kinds.begin())];
 }
 
-ReadExport read_export(const ImportSource& source, Errors& errors) {
+std::optional<InputEncoding> input_encoding_named(std::string_view name) {
+    if (name == "utf-8") return InputEncoding::utf8;
+    if (name == "windows-1252") return InputEncoding::windows1252;
+    return std::nullopt;
+}
+
+namespace {
+
+// Windows-1252's characters for 0x80 to 0x9F; its other bytes are Latin-1's
+// (the five it leaves out stand for the control characters of those codes,
+// as Windows reads them).
+constexpr std::array<char16_t, 32> windows1252_high = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+// The row of a byte offset, as a spreadsheet counts them, for a message.
+std::size_t row_at(std::string_view text, std::size_t at) {
+    return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(at), '\n'));
+}
+
+// The input as UTF-8 text in `text`: UTF-16 by its byte order mark,
+// Windows-1252 where asked, else as it is once it is found to be UTF-8. Why
+// not, told once, with the option that reads it.
+Done as_utf8(const ImportSource& source, std::string& text) {
+    const std::string_view bytes = source.text;
+    const bool little = bytes.starts_with("\xFF\xFE");
+    if (little || bytes.starts_with("\xFE\xFF")) {
+        if (bytes.size() % 2 != 0) return Failure{"is UTF-16 cut in the middle of a character; save it again"};
+        std::u16string units;
+        for (std::size_t at = 2; at + 1 < bytes.size(); at += 2) {
+            const auto first = static_cast<unsigned char>(bytes[at]);
+            const auto second = static_cast<unsigned char>(bytes[at + 1]);
+            units += static_cast<char16_t>(little ? first | (second << 8) : (first << 8) | second);
+        }
+        text = utf8_from_utf16(units, Surrogates::refused);
+        return {};
+    }
+    if (source.input_encoding == InputEncoding::windows1252) {
+        for (const char c : bytes) {
+            const auto byte = static_cast<unsigned char>(c);
+            append_utf8(text, byte >= 0x80 && byte <= 0x9F ? windows1252_high[byte - 0x80] : byte);
+        }
+        return {};
+    }
+    for (std::size_t at = 0; at < bytes.size();) {
+        if (static_cast<unsigned char>(bytes[at]) < 0x80) {
+            ++at;
+            continue;
+        }
+        const Utf8Character c = decode_utf8(bytes, at);
+        if (!c.valid) {
+            return Failure{fmt::format(
+                "is no UTF-8 text (row {}, byte {}): a spreadsheet on Windows saves CSV as Windows-1252; give "
+                "--input-encoding windows-1252, or save it as UTF-8",
+                row_at(bytes, at), at + 1)};
+        }
+        at += c.size;
+    }
+    text = bytes;
+    return {};
+}
+
+}  // namespace
+
+ReadExport read_export(const ImportSource& given, Errors& errors) {
     ReadExport parsed;
+    std::string text;
+    if (const Done decoded = as_utf8(given, text); !decoded) {
+        errors.add(given.name, "", "", decoded.why());
+        parsed.unreadable = true;
+        return parsed;
+    }
+    ImportSource source = given;
+    source.text = text;
     switch (source.format) {
         case ExportFormat::csv:
             parse_csv(source, parsed, errors);

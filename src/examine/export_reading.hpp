@@ -25,6 +25,14 @@ std::optional<ExportFormat> export_format_named(std::string_view name);
 // case), or nothing.
 std::optional<ExportFormat> export_format_of_name(std::string_view name);
 
+// How an input's bytes make text: UTF-8 (a byte order mark or not), as
+// export writes it, or Windows-1252, as a spreadsheet on Windows saves a
+// CSV. UTF-16 with its byte order mark (a spreadsheet's "Unicode text") is
+// read as such whatever this says.
+enum class InputEncoding { utf8, windows1252 };
+
+std::optional<InputEncoding> input_encoding_named(std::string_view name);
+
 struct ImportSource {
     std::string name;  // as given, for the errors
     std::string_view text;
@@ -37,6 +45,7 @@ struct ImportSource {
     // Whose export it is, where its fields do not tell (a CSV without a
     // header row); else it must agree with them.
     std::optional<FileKind> kind;
+    InputEncoding input_encoding = InputEncoding::utf8;
 };
 
 struct ImportError {

@@ -17,6 +17,7 @@
 #include "examine/export.hpp"
 #include "examine/export_reading.hpp"
 #include "examine/records.hpp"
+#include "formats/characters.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/menu.hpp"
 
@@ -582,6 +583,62 @@ TEST(Import, AHeaderFaultIsToldOnceAtRowOne) {
     EXPECT_EQ(
         texts,
         (std::vector<std::string>{"in.csv: row 1: the header row is split by ';', not by ',': give --delimiter ;"}));
+}
+
+// What a spreadsheet on Windows saves: CSV as Windows-1252 (read with its
+// option, told once without it) and "Unicode text" as UTF-16 with its byte
+// order mark and TABs (read as such).
+TEST(Import, WhatASpreadsheetOnWindowsSaves) {
+    // A book whose texts are plain but for the name's é and ƒ, which both
+    // Windows-1252 and cp437 have.
+    const ConvertedDirectory book = convert_directory(directory_used_up_to(EntryVersion::v2_0, 3, 2),
+                                                      variant_for(EntryVersion::v2_0, PhoneBookLayout::a).variant, 'X');
+    Document document = read_document(book.phone_book, FileKind::book_a, Encoding::cp437, false);
+    for (Record& record : document.entries) {
+        for (Field& field : record.fields) {
+            for (const std::string_view text : {"name", "number", "long_text", "short_text_1", "short_text_2"}) {
+                if (field.key == text) field.value = std::string("plain");
+            }
+        }
+    }
+    for (Field& field : document.entries[0].fields) {
+        if (field.key == "name") field.value = std::string("Caf\xC3\xA9 \xC6\x92");  // Café ƒ
+    }
+    const std::string utf8 = export_csv(document, false);
+    const Imported wanted = import_exports({csv(utf8)}, with_prefix());
+    ASSERT_EQ(first_error(wanted), "(none)");
+
+    std::string windows;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const Utf8Character c = decode_utf8(utf8, at);
+        windows += c.code_point == 0x192 ? '\x83' : static_cast<char>(c.code_point);
+        at += c.size;
+    }
+    const Imported refused = import_exports({csv(windows)}, with_prefix());
+    EXPECT_EQ(refused.error_count, 1u);
+    EXPECT_EQ(first_error(refused).substr(0, 31), "in.csv: is no UTF-8 text (row 2");
+    EXPECT_NE(first_error(refused).find("give --input-encoding windows-1252"), std::string::npos);
+    ImportSource as_windows = csv(windows);
+    as_windows.input_encoding = InputEncoding::windows1252;
+    const Imported read = import_exports({as_windows}, with_prefix());
+    ASSERT_EQ(first_error(read), "(none)");
+    EXPECT_TRUE(read.phone_book == wanted.phone_book);
+
+    std::string tabbed;
+    for (const char c : utf8) tabbed += c == ',' ? '\t' : c;
+    const std::u16string units = utf16_from_wtf8(tabbed);
+    std::string unicode_text = "\xFF\xFE";
+    for (const char16_t unit : units) {
+        unicode_text += static_cast<char>(unit & 0xFF);
+        unicode_text += static_cast<char>(unit >> 8);
+    }
+    ImportSource sixteen = csv(unicode_text);
+    sixteen.csv.delimiter = '\t';
+    const Imported from_sixteen = import_exports({sixteen}, with_prefix());
+    ASSERT_EQ(first_error(from_sixteen), "(none)");
+    EXPECT_TRUE(from_sixteen.phone_book == wanted.phone_book);
+    EXPECT_EQ(first_error(import_exports({csv(unicode_text)}, with_prefix())),
+              "in.csv: row 1: the header row is split by '\\t', not by ',': give --delimiter tab");
 }
 
 // Blank lines, as spreadsheets leave them, hold no entry, and the rows
