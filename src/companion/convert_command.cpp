@@ -73,31 +73,25 @@ void plan_input(Planned& planned, const ConvertOptions& options, char letter, Co
         return;
     }
     planned.facts = *facts;
-    std::optional<FileKind> kind = options.as_kind.empty() ? std::nullopt : examine::kind_named(options.as_kind);
+    const bool plain = facts->type == EntryType::file;
+    std::optional<FileKind> kind = !options.as_kind.empty() ? examine::kind_named(options.as_kind)
+                                   : plain                  ? examine::kind_of_size(facts->size)
+                                                            : std::nullopt;
     std::size_t size = facts->size;
-    if (facts->type != EntryType::file) {
-        const Result<LoadedFile> file = load_file(platform, planned.input);
+    // Read now what cannot be read again later (a FIFO, a device: its bytes
+    // are kept) and what its size cannot tell (a prefix file: read for that
+    // alone). A plain directory is read once, when it is written.
+    if (!plain || !kind) {
+        const Result<LoadedFile> file = load_file(platform, planned.input, plain ? &*facts : nullptr);
         if (!file) {
             planned.refusal = file.why();
             return;
         }
-        planned.bytes.emplace(file->bytes.begin(), file->bytes.end());
+        if (!plain) planned.bytes.emplace(file->bytes.begin(), file->bytes.end());
         size = file->bytes.size();
-        if (!kind) kind = examine::recognise(*planned.bytes);
-    } else if (!kind) {
-        kind = examine::kind_of_size(size);
+        if (!kind) kind = examine::recognise(file->bytes);
     }
     if (!kind || !examine::is_directory(*kind)) {
-        // Where its size tells no kind, its content may (a prefix file): it
-        // is read for that reason alone, and never again.
-        if (!kind && facts->type == EntryType::file) {
-            const Result<LoadedFile> file = load_file(platform, planned.input, &*facts);
-            if (!file) {
-                planned.refusal = file.why();
-                return;
-            }
-            kind = examine::recognise(file->bytes);
-        }
         planned.refusal = refusal_of_kind(kind, size);
         return;
     }

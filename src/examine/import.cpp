@@ -178,10 +178,10 @@ void read_inputs(const std::vector<ImportSource>& sources, const ImportSettings&
         read.parsed.push_back(read_export(source, errors));
         // An input that could not be read at all may have held the header
         // strings: their absence is then no error of its own.
-        const bool unread =
+        read.unread_input =
+            read.unread_input ||
             std::any_of(imported.errors.begin() + static_cast<std::ptrdiff_t>(errors_before), imported.errors.end(),
-                        [](const ImportError& error) { return error.place.empty() && error.field.empty(); });
-        read.unread_input = read.unread_input || unread;
+                        [](const ImportError& error) { return error.place.empty(); });
         const ReadExport& input = read.parsed.back();
         // What could not be read as an export has no rows to tell of.
         if (input.unreadable) continue;
