@@ -10,6 +10,23 @@ target_compile_definitions(vantel2lumaro_examine_dependencies INTERFACE FMT_HEAD
 add_library(vantel2lumaro_companion_dependencies INTERFACE)
 target_link_libraries(vantel2lumaro_companion_dependencies INTERFACE vantel2lumaro_examine_dependencies)
 
+# .xlsx files: libxlsxwriter writes them, libzip and expat read them back
+# (Debian: libxlsxwriter-dev, libzip-dev, libexpat1-dev). Debian has them for
+# Linux alone, so a cross build (Windows, other machines) and the page go
+# without, and say so where a workbook is asked for; a native build without
+# them is refused unless VANTEL2LUMARO_XLSX is turned off.
+set(xlsx_default ON)
+if(CMAKE_CROSSCOMPILING OR EMSCRIPTEN)
+    set(xlsx_default OFF)
+endif()
+option(VANTEL2LUMARO_XLSX "Read and write .xlsx workbooks (libxlsxwriter, libzip, expat)" ${xlsx_default})
+if(VANTEL2LUMARO_XLSX)
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(vantel2lumaro_xlsx REQUIRED IMPORTED_TARGET xlsxwriter libzip expat)
+    target_link_libraries(vantel2lumaro_companion_dependencies INTERFACE PkgConfig::vantel2lumaro_xlsx)
+    target_compile_definitions(vantel2lumaro_companion_dependencies INTERFACE VANTEL2LUMARO_HAS_XLSX=1)
+endif()
+
 if(CMAKE_CROSSCOMPILING)
     # The cross toolchain searches only its own root. The headers of the
     # three packages (Debian: libcli11-dev, libfmt-dev, nlohmann-json3-dev)

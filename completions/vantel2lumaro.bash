@@ -32,7 +32,7 @@ _vantel2lumaro() {
             ;;
         export)
             case $prev in
-                --format) mapfile -t COMPREPLY < <(compgen -W 'csv json jsonl' -- "$cur"); return ;;
+                --format) mapfile -t COMPREPLY < <(compgen -W 'csv json jsonl xlsx' -- "$cur"); return ;;
                 -o|--output) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
                 --as) mapfile -t COMPREPLY < <(compgen -W 'dir20 dir11 book-a book-b prefix' -- "$cur"); return ;;
                 --encoding) mapfile -t COMPREPLY < <(compgen -W 'cp437 cp850 raw' -- "$cur"); return ;;
@@ -88,7 +88,7 @@ _vantel2lumaro() {
                 -o|--output) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
                 --layout) mapfile -t COMPREPLY < <(compgen -W 'a b' -- "$cur"); return ;;
                 --protocol) mapfile -t COMPREPLY < <(compgen -W 'a x c r o k y g z' -- "$cur"); return ;;
-                --format) mapfile -t COMPREPLY < <(compgen -W 'csv json jsonl' -- "$cur"); return ;;
+                --format) mapfile -t COMPREPLY < <(compgen -W 'csv json jsonl xlsx' -- "$cur"); return ;;
                 --as) mapfile -t COMPREPLY < <(compgen -W 'dir20 dir11 book-a book-b' -- "$cur"); return ;;
                 --encoding) mapfile -t COMPREPLY < <(compgen -W 'cp437 cp850 raw' -- "$cur"); return ;;
                 --input-encoding) mapfile -t COMPREPLY < <(compgen -W 'utf-8 windows-1252' -- "$cur"); return ;;

@@ -22,7 +22,7 @@ complete -c vantel2lumaro -n '__fish_seen_subcommand_from show' -l encoding -x -
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from show' -l view -x -a 'table records' -d 'table or records (one block per entry); by default a table where it fits the terminal'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from show' -F
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from export' -s h -l help -d 'Print this help message and exit'
-complete -c vantel2lumaro -n '__fish_seen_subcommand_from export' -l format -x -a 'csv json jsonl' -d 'csv (default), json or jsonl'
+complete -c vantel2lumaro -n '__fish_seen_subcommand_from export' -l format -x -a 'csv json jsonl xlsx' -d 'csv, json, jsonl or xlsx (a workbook of text cells); default: by -o'\''s name, else csv'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from export' -s o -l output -r -F -d 'Write to this new file instead of standard output'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from export' -l all -d 'All 200 entries, the unused ones too'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from export' -l as -x -a 'dir20 dir11 book-a book-b prefix' -d 'Read every file as this kind, whatever its size'
@@ -64,7 +64,7 @@ complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -s h -l help -
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -s o -l output -r -F -d 'The new phone book'\''s name, as a converter takes it (.fon where it has no extension); its prefix file beside it, the base name cut to 8 characters, with .pre'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l layout -x -a 'a b' -d 'Phone-book layout: a or b'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l protocol -x -a 'a x c r o k y g z' -d 'Default protocol letter, as convert takes it, for the directories'\'' entries'
-complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l format -x -a 'csv json jsonl' -d 'csv, json or jsonl; default: by each file'\''s name'
+complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l format -x -a 'csv json jsonl xlsx' -d 'csv, json, jsonl or xlsx; default: by each file'\''s name'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l as -x -a 'dir20 dir11 book-a book-b' -d 'Read every input as the export of this kind'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l encoding -x -a 'cp437 cp850 raw' -d 'Code page of the texts: cp437 (default), cp850, or raw bytes'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l input-encoding -x -a 'utf-8 windows-1252' -d 'How the exports'\'' bytes make text: utf-8 (as export writes them), or windows-1252 (a CSV a spreadsheet saved on Windows); UTF-16 is told by its byte order mark'

@@ -7,15 +7,21 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "examine/result.hpp"
 #include "run/platform.hpp"
 
 namespace vantel2lumaro::companion {
+
+using examine::Done;
+using examine::Failure;
+using examine::Result;
 
 // What became of a write to a standard stream.
 enum class StreamWrite {
@@ -153,6 +159,15 @@ public:
     // Waits until the folder's names (those give_name gave) have reached the
     // storage.
     virtual bool sync_folder(FolderHandle folder) = 0;
+
+    // ---- A library that writes only to a name of its own ----
+    //
+    // Gives `write` the name of a new, empty file that no other name or
+    // process reaches (on Linux a file in memory alone), then takes what it
+    // wrote and the file goes: so that those bytes too reach their output
+    // as every other does, through the program's own writing. Why not,
+    // where the system has no such file or the writing failed.
+    virtual Result<std::string> written_under_own_name(const std::function<Done(const std::string& name)>& write) = 0;
 
     // ---- Several directories written at once ----
     //

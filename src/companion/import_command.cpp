@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "companion/commands.hpp"
 #include "companion/file_io.hpp"
 #include "companion/options.hpp"
+#include "companion/workbook_file.hpp"
 #include "examine/import.hpp"
 #include "examine/wording.hpp"
 
@@ -158,6 +160,7 @@ void run_import(const ImportOptions& options, Session& session) {
     if (unreadable || files.empty()) return;
 
     std::vector<examine::ImportSource> sources;
+    std::deque<examine::Workbook> workbooks;  // each stays where its source points
     for (const LoadedFile& file : files) {
         examine::ImportSource source;
         source.name = file.name;
@@ -166,10 +169,18 @@ void run_import(const ImportOptions& options, Session& session) {
                                                                 ? examine::export_format_of_name(file.name)
                                                                 : examine::export_format_named(options.format);
         if (!format) {
-            sink.error(file.name + ": its name tells no format (.csv, .json, .jsonl); give it with --format");
+            sink.error(file.name + ": its name tells no format (.csv, .json, .jsonl, .xlsx); give it with --format");
             return;
         }
         source.format = *format;
+        if (*format == examine::ExportFormat::xlsx) {
+            Result<examine::Workbook> workbook = read_workbook(source.text);
+            if (!workbook) {
+                sink.error(file.name + ": " + workbook.why());
+                return;
+            }
+            source.workbook = &workbooks.emplace_back(std::move(*workbook));
+        }
         source.csv.delimiter = delimiter_named(options.delimiter);
         source.csv.header_row = !options.no_header;
         source.csv.raw = options.raw;
@@ -214,8 +225,8 @@ void add_import(CLI::App& command, Session& session) {
     add_layout_option(command, options->layout, true);
     add_protocol_option(command, options->protocol,
                         "Default protocol letter, as convert takes it, for the directories' entries", true);
-    command.add_option("--format", options->format, "csv, json or jsonl; default: by each file's name")
-        ->check(CLI::IsMember({"csv", "json", "jsonl"}));
+    command.add_option("--format", options->format, "csv, json, jsonl or xlsx; default: by each file's name")
+        ->check(CLI::IsMember({"csv", "json", "jsonl", "xlsx"}));
     add_as_option(command, options->as_kind, KindsAllowed::entries);
     add_encoding_option(command, options->encoding);
     command

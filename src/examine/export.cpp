@@ -181,13 +181,6 @@ void append_csv_field(std::string& out, std::string_view text, const CsvOptions&
     out += '"';
 }
 
-template <typename Each>
-void for_each_listed(const Document& document, bool all_entries, Each each) {
-    for (std::size_t i = 0; i < document.entries.size(); ++i) {
-        if (all_entries || document.used[i]) each(document.entries[i]);
-    }
-}
-
 }  // namespace
 
 std::string csv_field(const std::string& text, const CsvOptions& options) {

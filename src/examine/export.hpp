@@ -41,6 +41,15 @@ std::string export_json(const std::string& file_name, const Document& document, 
 // A directory's lines start with one that holds its header strings.
 std::string export_jsonl(const Document& document, bool all_entries);
 
+// The records an export lists, in order: every entry with `all_entries`,
+// else the used ones.
+template <typename Each>
+void for_each_listed(const Document& document, bool all_entries, Each each) {
+    for (std::size_t i = 0; i < document.entries.size(); ++i) {
+        if (all_entries || document.used[i]) each(document.entries[i]);
+    }
+}
+
 // One CSV field: quoted when it holds the delimiter, a quote or a line
 // break, with each quote doubled.
 std::string csv_field(const std::string& text, const CsvOptions& options = {});

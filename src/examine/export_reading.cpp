@@ -8,9 +8,11 @@
 #include <functional>
 #include <limits>
 #include <set>
+#include <span>
 
 #include "examine/records.hpp"
 #include "formats/characters.hpp"
+#include "formats/directory.hpp"
 #include "examine/wording.hpp"
 
 namespace vantel2lumaro::examine {
@@ -394,12 +396,167 @@ void parse_csv(const ImportSource& source, ReadExport& parsed, Errors& errors) {
     if (!header_read) errors.add(source.name, "", "", "is empty: a header row naming the fields is expected");
 }
 
+// ---- A workbook -------------------------------------------------------------
+
+const Sheet* sheet_named(const Workbook& workbook, std::string_view name) {
+    for (const Sheet& sheet : workbook.sheets) {
+        if (equal_ignoring_ascii_case(sheet.name, name)) return &sheet;
+    }
+    return nullptr;
+}
+
+// The sheet of entries: by its name, else the first that is not the header
+// strings' (a workbook whose sheet was renamed, or saved as one sheet).
+const Sheet* entries_sheet_of(const Workbook& workbook) {
+    for (const std::string_view name : {entries_sheet, lines_sheet}) {
+        if (const Sheet* sheet = sheet_named(workbook, name)) return sheet;
+    }
+    for (const Sheet& sheet : workbook.sheets) {
+        if (!equal_ignoring_ascii_case(sheet.name, header_sheet)) return &sheet;
+    }
+    return nullptr;
+}
+
+bool is_blank(const SheetCell& cell) {
+    return cell.type == SheetCell::Type::empty || (cell.type == SheetCell::Type::text && cell.value.empty());
+}
+
+bool is_blank(const SheetRow& row) {
+    return std::all_of(row.cells.begin(), row.cells.end(), [](const SheetCell& cell) { return is_blank(cell); });
+}
+
+// A cell as import reads it: a text (an empty cell an empty one) as a CSV's
+// text, a whole number as one, anything else as what it is, which no field
+// takes.
+Cell cell_of_sheet(const SheetCell& given, std::string name) {
+    Cell cell;
+    cell.sheet_cell = std::move(name);
+    const bool whole = given.type == SheetCell::Type::number && !given.value.empty() && given.value.size() <= 18 &&
+                       std::all_of(given.value.begin(), given.value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    if (given.type == SheetCell::Type::empty || given.type == SheetCell::Type::text) {
+        cell.type = Cell::Type::text;
+        cell.from_csv = true;
+        cell.text = given.value;
+    } else if (whole) {
+        cell.type = Cell::Type::integer;
+        cell.integer = std::stoll(given.value);
+        cell.text = given.value;
+    } else {
+        cell.type = Cell::Type::other;
+        cell.text = described_cell(given);
+    }
+    return cell;
+}
+
+// The ten header strings: column A under the sheet's title row, an empty
+// cell an empty string.
+void read_header_sheet(const ImportSource& source, const Sheet& sheet, ReadExport& parsed, Errors& errors) {
+    std::vector<std::string> strings(header_slot_count);
+    bool ok = true;
+    for (const SheetRow& row : sheet.rows) {
+        if (row.index == 0) continue;
+        for (std::size_t c = 0; c < row.cells.size(); ++c) {
+            const SheetCell& cell = row.cells[c];
+            if (is_blank(cell)) continue;
+            const std::string name = cell_name(row.index, c);
+            if (c > 0 || row.index > header_slot_count) {
+                errors.add(
+                    source.name, "sheet header", name,
+                    fmt::format("holds {}, but the ten header strings are cells A2 to A11", described_cell(cell)));
+                ok = false;
+            } else if (cell.type != SheetCell::Type::text) {
+                errors.add(source.name, "sheet header", name,
+                           fmt::format("holds {}, not a text: format the column as Text and type it again",
+                                       described_cell(cell)));
+                ok = false;
+            } else {
+                strings[row.index - 1] = cell.value;
+            }
+        }
+    }
+    if (!ok) return;
+    parsed.header = std::move(strings);
+    parsed.header_escaped = true;
+}
+
+// The keys of the entries' first row; false where a cell there is no text.
+bool read_key_row(const ImportSource& source, const SheetRow& first, ReadExport& parsed, Errors& errors) {
+    std::size_t width = first.cells.size();
+    while (width > 0 && is_blank(first.cells[width - 1])) --width;
+    bool ok = true;
+    for (std::size_t c = 0; c < width; ++c) {
+        const SheetCell& key = first.cells[c];
+        if (key.type != SheetCell::Type::text && key.type != SheetCell::Type::empty) {
+            errors.add(source.name, "row 1", cell_name(0, c),
+                       fmt::format("holds {}, not a field's name", described_cell(key)));
+            ok = false;
+        }
+        parsed.keys.push_back(key.value);
+    }
+    std::set<std::string> seen;
+    for (const std::string& key : parsed.keys) {
+        if (!seen.insert(key).second) errors.add(source.name, "row 1", key, "is given twice");
+    }
+    return ok;
+}
+
+// The sheet of entries as a CSV with a header row: row 1 names the fields,
+// each later row that holds anything is an entry (a row left empty is
+// none), its place the row's number as the spreadsheet shows it.
+void parse_workbook(const ImportSource& source, ReadExport& parsed, Errors& errors) {
+    const Sheet* sheet = source.workbook != nullptr ? entries_sheet_of(*source.workbook) : nullptr;
+    if (sheet == nullptr || sheet->rows.empty() || sheet->rows.front().index != 0 || is_blank(sheet->rows.front())) {
+        errors.add(source.name, "", "",
+                   sheet == nullptr ? std::string("holds no sheet of entries")
+                                    : fmt::format("sheet {}: row 1 is empty: it is to name the fields", sheet->name));
+        parsed.unreadable = true;
+        return;
+    }
+    if (const Sheet* header = sheet_named(*source.workbook, header_sheet); header != nullptr && header != sheet) {
+        read_header_sheet(source, *header, parsed, errors);
+    }
+    if (!read_key_row(source, sheet->rows.front(), parsed, errors)) {
+        parsed.unreadable = true;
+        return;
+    }
+    const std::size_t width = parsed.keys.size();
+    NoExportWatch form(source.name, errors);
+    for (const SheetRow& cells : std::span(sheet->rows).subspan(1)) {
+        if (is_blank(cells)) continue;
+        Row row{fmt::format("row {}", cells.index + 1), {}};
+        bool beside = false;
+        for (std::size_t c = width; c < cells.cells.size(); ++c) {
+            if (is_blank(cells.cells[c])) continue;
+            errors.add(
+                source.name, row.place, cell_name(cells.index, c),
+                fmt::format("holds {}, but row 1 names no field for its column", described_cell(cells.cells[c])));
+            beside = true;
+        }
+        if (beside) {
+            if (!form.bad()) return;
+            continue;
+        }
+        form.good();
+        for (std::size_t c = 0; c < width; ++c) {
+            row.fields.emplace_back(parsed.keys[c], cell_of_sheet(c < cells.cells.size() ? cells.cells[c] : SheetCell{},
+                                                                  cell_name(cells.index, c)));
+        }
+        keep_row(parsed, std::move(row));
+    }
+    parsed.rows_not_kept += sheet->rows_not_kept;
+}
+
 }  // namespace
+
+bool has_header_row(const ImportSource& source) {
+    return source.format == ExportFormat::xlsx || (source.format == ExportFormat::csv && source.csv.header_row);
+}
 
 std::optional<ExportFormat> export_format_named(std::string_view name) {
     if (name == "csv") return ExportFormat::csv;
     if (name == "json") return ExportFormat::json;
     if (name == "jsonl") return ExportFormat::jsonl;
+    if (name == "xlsx") return ExportFormat::xlsx;
     return std::nullopt;
 }
 
@@ -408,7 +565,7 @@ std::optional<ExportFormat> export_format_of_name(std::string_view name) {
     if (dot == std::string_view::npos) return std::nullopt;
     const std::string_view extension = name.substr(dot + 1);
     if (equal_ignoring_ascii_case(extension, "ndjson")) return ExportFormat::jsonl;
-    for (const std::string_view format : {"csv", "json", "jsonl"}) {
+    for (const std::string_view format : {"csv", "json", "jsonl", "xlsx"}) {
         if (equal_ignoring_ascii_case(extension, format)) return export_format_named(format);
     }
     return std::nullopt;
@@ -540,6 +697,10 @@ Done as_utf8(const ImportSource& source, std::string& text) {
 
 ReadExport read_export(const ImportSource& given, Errors& errors) {
     ReadExport parsed;
+    if (given.format == ExportFormat::xlsx) {
+        parse_workbook(given, parsed, errors);
+        return parsed;
+    }
     std::string text;
     if (const Done decoded = as_utf8(given, text); !decoded) {
         errors.add(given.name, "", "", decoded.why());
@@ -557,6 +718,8 @@ ReadExport read_export(const ImportSource& given, Errors& errors) {
             break;
         case ExportFormat::jsonl:
             parse_json_lines(source, parsed, errors);
+            break;
+        case ExportFormat::xlsx:
             break;
     }
     return parsed;

@@ -1,5 +1,5 @@
-// Reading an export back: the rows of a CSV, a JSON document or JSON lines
-// as the file gives them, each field a cell, and every fault of form (a
+// Reading an export back: the rows of a CSV, a JSON document, JSON lines
+// or a workbook's sheet as the file gives them, each field a cell, and every fault of form (a
 // quote that does not end, a key given twice, a row of another width) told
 // with its place. What the fields mean is import's.
 #pragma once
@@ -15,14 +15,15 @@
 #include "examine/file_kinds.hpp"
 #include "examine/code_pages.hpp"
 #include "examine/export.hpp"
+#include "examine/workbook.hpp"
 
 namespace vantel2lumaro::examine {
 
-enum class ExportFormat { csv, json, jsonl };
+enum class ExportFormat { csv, json, jsonl, xlsx };
 
 std::optional<ExportFormat> export_format_named(std::string_view name);
-// The format a file's name says (.csv, .json, .jsonl or .ndjson, in any
-// case), or nothing.
+// The format a file's name says (.csv, .json, .jsonl or .ndjson, .xlsx, in
+// any case), or nothing.
 std::optional<ExportFormat> export_format_of_name(std::string_view name);
 
 // How an input's bytes make text: UTF-8 (a byte order mark or not), as
@@ -46,7 +47,14 @@ struct ImportSource {
     // header row); else it must agree with them.
     std::optional<FileKind> kind;
     InputEncoding input_encoding = InputEncoding::utf8;
+    // An .xlsx input's sheets, as the companion (or the page) read them
+    // from its container; `text` is then not read.
+    const Workbook* workbook = nullptr;
 };
+
+// Whether an input's first row names its fields: a CSV's unless
+// --no-header, always a workbook's.
+bool has_header_row(const ImportSource& source);
 
 struct ImportError {
     std::string input;  // empty for what concerns every input
@@ -59,12 +67,18 @@ struct ImportError {
 };
 
 // One value as an input gives it: a CSV cell is always a text; JSON also
-// has numbers, null and values of no use here.
+// has numbers, null and values of no use here; a workbook's cell is a text
+// (read as a CSV's), a whole number, or a value of no use (a date, a
+// formula), which its text then describes.
 struct Cell {
     enum class Type { null, integer, text, other } type = Type::null;
     long long integer = 0;
     std::string text;
+    // A text as a CSV gives it: its escapes to be read, its digits a
+    // number where the field is one.
     bool from_csv = false;
+    // A workbook's cell: its name ("D5"), for the messages.
+    std::string sheet_cell;
 };
 
 struct Row {
@@ -77,6 +91,8 @@ struct ReadExport {
     std::optional<FileKind> kind;   // as the input says it ("kind" of a JSON document)
     std::vector<std::string> keys;  // of the CSV's header row
     std::optional<std::vector<std::string>> header;
+    // The header strings are in the CSV's escapes (a workbook's).
+    bool header_escaped = false;
     // The first rows_kept_per_input rows; the rest only counted, since no
     // book holds them.
     std::vector<Row> rows;

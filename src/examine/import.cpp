@@ -26,7 +26,7 @@ namespace vantel2lumaro::examine {
 namespace {
 
 // The ten header strings as the slots of a directory's header hold them.
-std::optional<std::array<Byte, header_size>> header_bytes(const std::vector<std::string>& strings,
+std::optional<std::array<Byte, header_size>> header_bytes(const std::vector<std::string>& strings, bool escaped,
                                                           const ImportSettings& settings, const std::string& input,
                                                           Errors& errors) {
     if (strings.size() != header_slot_count) {
@@ -37,7 +37,14 @@ std::optional<std::array<Byte, header_size>> header_bytes(const std::vector<std:
     bool ok = true;
     for (std::size_t i = 0; i < strings.size(); ++i) {
         const std::string field = fmt::format("header {}", i + 1);
-        const Result<std::string> bytes = encode_text(strings[i], settings.encoding);
+        Result<std::string> unescaped = strings[i];
+        if (escaped && settings.encoding != Encoding::raw) unescaped = unescape_text(strings[i]);
+        if (!unescaped) {
+            errors.add(input, "", field, unescaped.why());
+            ok = false;
+            continue;
+        }
+        const Result<std::string> bytes = encode_text(*unescaped, settings.encoding);
         if (!bytes) {
             errors.add(input, "", field, bytes.why());
             ok = false;
@@ -107,7 +114,7 @@ namespace {
 void read_rows(const ImportSource& source, std::size_t index, FileKind kind, const ReadExport& input,
                const ImportSettings& settings, Errors& errors, std::vector<Entry>& entries) {
     const PhoneBookLayout layout = settings.layout;
-    if (source.format == ExportFormat::csv && source.csv.header_row && !check_header_row(source, kind, input, errors)) {
+    if (has_header_row(source) && !check_header_row(source, kind, input, errors)) {
         return;
     }
     NoExportWatch rows_read(source.name, errors);
@@ -203,7 +210,7 @@ void read_inputs(const std::vector<ImportSource>& sources, const ImportSettings&
         const std::optional<FileKind> kind = kind_of_rows(source, input, errors);
         if (!kind) continue;
         if (!read.header_tried && input.header) {
-            read.header = header_bytes(*input.header, settings, source.name, errors);
+            read.header = header_bytes(*input.header, input.header_escaped, settings, source.name, errors);
             read.header_tried = true;
         }
         if (is_directory(*kind) && !read.first_version) read.first_version = version_of(*kind);

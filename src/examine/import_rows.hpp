@@ -53,7 +53,13 @@ struct RowReader {
         const Cell* value = cell(key);
         if (value == nullptr) return std::string();  // told as missing already
         if (value->type != Cell::Type::text) {
-            fail(key, "is no text");
+            if (!value->sheet_cell.empty()) {
+                fail(key, fmt::format("cell {} holds {}, not a text: format the column as Text and type it again",
+                                      value->sheet_cell,
+                                      value->type == Cell::Type::integer ? "the number " + value->text : value->text));
+            } else {
+                fail(key, "is no text");
+            }
             return std::nullopt;
         }
         std::string decoded = value->text;
@@ -92,6 +98,9 @@ struct RowReader {
                    value->text.size() <= 18 &&
                    std::all_of(value->text.begin(), value->text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             n = std::stoll(value->text);
+        } else if (value->type == Cell::Type::other && !value->sheet_cell.empty()) {
+            fail(key, fmt::format("cell {} holds {}, not a whole number", value->sheet_cell, value->text));
+            return std::nullopt;
         } else {
             fail(key, "is no whole number");
             return std::nullopt;

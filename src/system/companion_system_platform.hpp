@@ -38,6 +38,9 @@ public:
     bool remove_named(FileHandle file) override;
     bool sync_folder(companion::FolderHandle folder) override;
 
+    companion::Result<std::string> written_under_own_name(
+        const std::function<companion::Done(const std::string& name)>& write) override;
+
     unsigned parallel_writes() const override;
     void hold_interrupts() override;
     void take_interrupt(int milliseconds) override;

@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <stdio.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -444,6 +445,41 @@ bool SystemCompanionPlatform::sync_folder(companion::FolderHandle folder) {
 
 // The storage serves flushes of several files at once far faster than one
 // after another: this many directories are written together.
+// A file in memory, reached only through this process's descriptor (its
+// name under /proc/self/fd opens that file again).
+companion::Result<std::string> SystemCompanionPlatform::written_under_own_name(
+    const std::function<companion::Done(const std::string& name)>& write) {
+#if defined(__linux__)
+    const int file = ::memfd_create("vantel2lumaro", MFD_CLOEXEC);
+    if (file < 0) {
+        last_error_ = errno;
+        return companion::Failure{std::string("no file in memory: ") + error_reason()};
+    }
+    const companion::Done written = write("/proc/self/fd/" + std::to_string(file));
+    std::string bytes;
+    if (written) {
+        char block[65536];
+        for (off_t at = 0;;) {
+            const ssize_t got = retry_on_interrupt([&] { return ::pread(file, block, sizeof block, at); });
+            if (got < 0) {
+                last_error_ = errno;
+                ::close(file);
+                return companion::Failure{std::string("reading it back: ") + error_reason()};
+            }
+            if (got == 0) break;
+            bytes.append(block, static_cast<std::size_t>(got));
+            at += got;
+        }
+    }
+    ::close(file);
+    if (!written) return companion::Failure{written.why()};
+    return bytes;
+#else
+    (void)write;
+    return companion::Failure{"this system has no file in memory for it"};
+#endif
+}
+
 unsigned SystemCompanionPlatform::parallel_writes() const {
     return 8;
 }

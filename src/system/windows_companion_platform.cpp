@@ -530,6 +530,13 @@ bool SystemCompanionPlatform::sync_folder(companion::FolderHandle folder) {
 
 // Windows writes a batch one directory after another: its console control
 // handler and the deletion marks of its temporaries are proven so.
+// This build writes no workbook, the one library that needs it.
+companion::Result<std::string> SystemCompanionPlatform::written_under_own_name(
+    const std::function<companion::Done(const std::string& name)>& write) {
+    (void)write;
+    return companion::Failure{"this system has no private file for it"};
+}
+
 unsigned SystemCompanionPlatform::parallel_writes() const {
     return 1;
 }

@@ -352,7 +352,7 @@ std::vector<Case> cases() {
          {"import", "--layout", "a", "--protocol", "x", "-o", "new", "in.dir"},
          exit_failure,
          "",
-         "vantel2lumaro: in.dir: its name tells no format (.csv, .json, .jsonl); give it with --format\n"},
+         "vantel2lumaro: in.dir: its name tells no format (.csv, .json, .jsonl, .xlsx); give it with --format\n"},
         {"import of an export that is none",
          {"import", "--layout", "a", "--protocol", "x", "--format", "json", "-o", "new", "taken.csv"},
          exit_failure,

@@ -1,6 +1,11 @@
 #include "support/fake_platform.hpp"
 
 #include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
 
 namespace vantel2lumaro::test {
 
@@ -24,6 +29,22 @@ bool FakePlatform::still_ours(const std::string& name) const {
     const auto now = identities_.find(name);
     return created != created_.end() && now != identities_.end() && now->second == created->second &&
            files.count(name) > 0;
+}
+
+companion::Result<std::string> FakePlatform::written_under_own_name(
+    const std::function<companion::Done(const std::string& name)>& write) {
+    if (fail_own_name) return companion::Failure{injected_reason};
+    static std::atomic<unsigned> made{0};
+    const std::filesystem::path name =
+        std::filesystem::temp_directory_path() /
+        ("vantel2lumaro-fake-" + std::to_string(std::random_device{}()) + "-" + std::to_string(made++));
+    const companion::Done written = write(name.string());
+    std::ifstream in(name, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(name);
+    if (!written) return companion::Failure{written.why()};
+    return bytes;
 }
 
 void FakePlatform::add_file(const std::string& name, ByteVector bytes) {

@@ -156,6 +156,11 @@ public:
     // The fake writes one directory at a time, so that every call is made
     // in an order a test can count.
     unsigned parallel_writes() const override { return 1; }
+    // A real file of the test's own, which the library writes to and the
+    // fake reads back; fails where `fail_own_name` says so.
+    companion::Result<std::string> written_under_own_name(
+        const std::function<companion::Done(const std::string& name)>& write) override;
+    bool fail_own_name = false;
     void hold_interrupts() override {}
     void take_interrupt(int) override {}
     void release_interrupts() override {}
