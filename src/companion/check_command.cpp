@@ -80,30 +80,8 @@ bool is_no_other_kind(const LoadedFile& prefix, Sink& sink) {
     return false;
 }
 
-Json json_of(const examine::Value& value) {
-    if (const auto* number = std::get_if<long long>(&value)) return *number;
-    if (const auto* text = std::get_if<std::string>(&value)) return *text;
-    return nullptr;
-}
-
 std::string json_of(const examine::CheckResult& result, const examine::CheckInput& input, PhoneBookLayout layout,
                     const std::optional<std::string>& layout_note) {
-    Json differences = Json::array();
-    for (const examine::Difference& d : result.differences) {
-        static constexpr std::array<std::string_view, 6> kinds = {"size",      "field",   "length_byte",
-                                                                  "past_text", "unnamed", "prefix_line"};
-        const bool is_line = d.kind == examine::Difference::Kind::prefix_line;
-        Json item = {{"kind", std::string(kinds[static_cast<std::size_t>(d.kind)])}};
-        item["entry"] = d.entry == 0 || is_line ? Json(nullptr) : Json(d.entry);
-        item["line"] = is_line ? Json(d.entry) : Json(nullptr);
-        item["field"] = d.field.empty() ? Json(nullptr) : Json(d.field);
-        item["expected"] = json_of(d.expected);
-        item["found"] = json_of(d.found);
-        item["entry_offsets"] = d.entry_offsets;
-        item["file_offsets"] = d.file_offsets;
-        item["text"] = d.text;
-        differences.push_back(std::move(item));
-    }
     const Json json = {
         {"directory", input.directory_name},
         {"phone_book", input.book_name},
@@ -116,7 +94,7 @@ std::string json_of(const examine::CheckResult& result, const examine::CheckInpu
         {"default_protocol_note", result.default_letter.note ? Json(*result.default_letter.note) : Json(nullptr)},
         {"same", result.outcome == examine::CheckResult::Outcome::same},
         {"difference_count", result.differences.size()},
-        {"differences", differences},
+        {"differences", examine::json_of_differences(result.differences)},
     };
     return json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -38,6 +38,7 @@ struct ImportOptions {
     bool spreadsheet = false;
     bool raw = false;
     std::string prefix;
+    std::string against;
     bool strict = false;
     bool dry_run = false;
     bool json = false;
@@ -58,8 +59,25 @@ Json json_of_errors(const std::vector<examine::ImportError>& errors) {
     return list;
 }
 
+// What the new book changes against --against's file.
+struct Against {
+    std::string name;
+    bool directory = false;
+    std::vector<examine::Difference> differences;
+};
+
+std::string against_report(const Against& against) {
+    const std::string what = against.directory ? "its conversion" : "its entries";
+    if (against.differences.empty()) {
+        return fmt::format("No change against {}: the new phone book is exactly {}.\n", against.name, what);
+    }
+    return fmt::format("Changes against {} ({} expected, the new phone book found):\n{}{}.\n", against.name, what,
+                       examine::differences_listed(against.differences),
+                       examine::count_of(against.differences.size(), "difference", "differences"));
+}
+
 void report(const ImportOptions& options, const examine::OutputNames& names, const examine::Imported& imported,
-            bool written, const std::string& failure, Sink& sink) {
+            const std::optional<Against>& against, bool written, const std::string& failure, Sink& sink) {
     if (options.json) {
         Json inputs = Json::array();
         for (const examine::ImportedInput& input : imported.inputs) {
@@ -77,12 +95,18 @@ void report(const ImportOptions& options, const examine::OutputNames& names, con
                            {"errors", json_of_errors(imported.errors)},
                            {"error_count", imported.error_count},
                            {"notes", imported.notes},
+                           {"against", against ? Json{{"file", against->name},
+                                                      {"difference_count", against->differences.size()},
+                                                      {"differences",
+                                                       examine::json_of_differences(against->differences)}}
+                                               : Json(nullptr)},
                            {"reason", failure.empty() ? Json(nullptr) : Json(failure)}};
         sink.data(json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
         if (!imported.errors.empty() || !failure.empty()) sink.raise_status(exit_failure);
         return;
     }
     for (const std::string& note : imported.notes) sink.note(note);
+    if (against) sink.text(against_report(*against));
     for (const examine::ImportError& error : imported.errors) sink.error(error.text());
     if (!failure.empty()) sink.error(failure);
     if (!imported.errors.empty() || !failure.empty()) {
@@ -157,6 +181,11 @@ void run_import(const ImportOptions& options, Session& session) {
         settings.prefix_name = prefix->name;
         settings.prefix_file = Bytes(prefix->bytes.data(), prefix->bytes.size());
     }
+    std::optional<LoadedFile> against_file;
+    if (!options.against.empty()) {
+        against_file = load(platform, options.against, sink);
+        if (!against_file) return;
+    }
     if (unreadable || files.empty()) return;
 
     std::vector<examine::ImportSource> sources;
@@ -200,6 +229,18 @@ void run_import(const ImportOptions& options, Session& session) {
     batch.plan(pairs[0]);
     for (const std::string& leftover : pairs[0].leftovers) sink.note(leftover_note(leftover));
     const examine::Imported imported = examine::import_exports(sources, settings);
+    // Every change is told before the book is written.
+    std::optional<Against> against;
+    if (against_file && imported.errors.empty()) {
+        const Result<std::vector<examine::Difference>> changes =
+            examine::changes_against(against_file->name, against_file->bytes, imported, settings);
+        if (!changes) {
+            sink.error(changes.why());
+            return;
+        }
+        const std::optional<examine::FileKind> kind = examine::recognise(against_file->bytes);
+        against = Against{against_file->name, kind && examine::is_directory(*kind), *changes};
+    }
     if (imported.errors.empty() && pairs[0].refusal.empty() && !options.dry_run) {
         batch.write(
             pairs, 1,
@@ -208,7 +249,7 @@ void run_import(const ImportOptions& options, Session& session) {
             },
             [](std::size_t) {});
     }
-    report(options, *names, imported, pairs[0].written, pairs[0].refusal, sink);
+    report(options, *names, imported, against, pairs[0].written, pairs[0].refusal, sink);
 }
 
 }  // namespace
@@ -242,6 +283,10 @@ void add_import(CLI::App& command, Session& session) {
     command.add_flag("--raw", options->raw, "CSV: control characters as they are, not as \\xNN");
     command.add_option("--prefix", options->prefix, "The header strings of this prefix file, not the first input's")
         ->type_name("FILE");
+    command
+        .add_option("--against", options->against,
+                    "List every field the new book changes against this directory's conversion or phone book")
+        ->type_name("FILE");
     command.add_flag(
         "--strict", options->strict,
         "A value the phone book cannot keep as it is (a text cut, a field it has no place for) is an error");
@@ -250,6 +295,7 @@ void add_import(CLI::App& command, Session& session) {
     command.footer(
         "Examples:\n"
         "  vantel2lumaro import --layout a --protocol x -o new old.json\n"
+        "  vantel2lumaro import -n --against vantel.dir --layout a --protocol x -o new vantel.xlsx\n"
         "  vantel2lumaro import --layout b --protocol z --prefix h.pre -o ab a.csv b.csv");
     command.callback([options, &session] { run_import(*options, session); });
 }

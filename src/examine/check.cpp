@@ -278,34 +278,45 @@ void prefix_differences(Bytes want_file, Bytes found_file, Encoding encoding, st
 
 }  // namespace
 
-std::vector<Difference> differences_of(const CheckInput& input, char letter) {
-    const ConverterVariant& variant = *input.variant;
-    const ConvertedDirectory expected = convert_directory(input.directory, variant, letter);
+std::vector<Difference> differences_between(const BookPair& want, const BookPair& found, PhoneBookLayout layout,
+                                            Encoding encoding) {
     std::vector<Difference> differences;
-    const std::size_t size = phone_book_entry_size(variant.phone_book_layout);
-    if (std::optional<Difference> ends = size_difference(input.book_name, input.book.size(), size)) {
+    const std::size_t size = phone_book_entry_size(layout);
+    if (std::optional<Difference> ends = size_difference(found.book_name, found.book.size(), size)) {
         differences.push_back(std::move(*ends));
     }
-    std::vector<Byte> found(size);
+    std::vector<Byte> found_entry(size);
     for (std::size_t index = 0; index < phone_book_entry_count; ++index) {
         const std::size_t offset = index * size;
         // An entry the book does not reach is told by its size; one it cuts
         // is compared as far as it goes.
-        if (offset >= input.book.size()) break;
-        const std::size_t present = std::min(size, input.book.size() - offset);
-        const Bytes want = Bytes(expected.phone_book).subspan(offset, size);
-        copy_zero_padded(input.book, offset, found);
-        if (std::equal(want.begin(), want.begin() + static_cast<std::ptrdiff_t>(present), found.begin())) continue;
-        entry_differences(index, want, found, present, variant.phone_book_layout, input.encoding, differences);
+        if (offset >= found.book.size()) break;
+        const std::size_t present = std::min(size, found.book.size() - offset);
+        const Bytes want_entry = want.book.subspan(offset, size);
+        copy_zero_padded(found.book, offset, found_entry);
+        if (std::equal(want_entry.begin(), want_entry.begin() + static_cast<std::ptrdiff_t>(present),
+                       found_entry.begin())) {
+            continue;
+        }
+        entry_differences(index, want_entry, found_entry, present, layout, encoding, differences);
     }
-    if (input.prefix_name) prefix_differences(expected.prefix_file, input.prefix_file, input.encoding, differences);
+    if (want.prefix_file && found.prefix_file) {
+        prefix_differences(*want.prefix_file, *found.prefix_file, encoding, differences);
+    }
     return differences;
 }
 
-std::string check_report(const CheckInput& input, const DefaultLetter& letter,
-                         const std::vector<Difference>& differences) {
-    std::string out = fmt::format("Checking {} against {} converted by {}, default protocol {} ({}).\n",
-                                  input.book_name, input.directory_name, input.program, letter.letter, letter.source);
+std::vector<Difference> differences_of(const CheckInput& input, char letter) {
+    const ConverterVariant& variant = *input.variant;
+    const ConvertedDirectory expected = convert_directory(input.directory, variant, letter);
+    BookPair want{input.directory_name, expected.phone_book, Bytes(expected.prefix_file)};
+    BookPair found{input.book_name, input.book, std::nullopt};
+    if (input.prefix_name) found.prefix_file = input.prefix_file;
+    return differences_between(want, found, variant.phone_book_layout, input.encoding);
+}
+
+std::string differences_listed(const std::vector<Difference>& differences) {
+    std::string out;
     // The differences of each entry under its number.
     std::size_t last_entry = 0;
     for (const Difference& d : differences) {
@@ -320,6 +331,14 @@ std::string check_report(const CheckInput& input, const DefaultLetter& letter,
         }
         out += "  " + d.text + "\n";
     }
+    return out;
+}
+
+std::string check_report(const CheckInput& input, const DefaultLetter& letter,
+                         const std::vector<Difference>& differences) {
+    std::string out = fmt::format("Checking {} against {} converted by {}, default protocol {} ({}).\n",
+                                  input.book_name, input.directory_name, input.program, letter.letter, letter.source);
+    out += differences_listed(differences);
     if (differences.empty()) {
         out += input.prefix_name ? "The phone book and the prefix file are exactly the conversion.\n"
                                  : "The phone book is exactly the conversion.\n";
@@ -327,6 +346,32 @@ std::string check_report(const CheckInput& input, const DefaultLetter& letter,
         out += count_of(differences.size(), "difference", "differences") + ".\n";
     }
     return out;
+}
+
+nlohmann::ordered_json json_of_differences(const std::vector<Difference>& differences) {
+    using Json = nlohmann::ordered_json;
+    const auto json_of = [](const Value& value) -> Json {
+        if (const auto* number = std::get_if<long long>(&value)) return *number;
+        if (const auto* text = std::get_if<std::string>(&value)) return *text;
+        return nullptr;
+    };
+    Json list = Json::array();
+    for (const Difference& d : differences) {
+        static constexpr std::array<std::string_view, 6> kinds = {"size",      "field",   "length_byte",
+                                                                  "past_text", "unnamed", "prefix_line"};
+        const bool is_line = d.kind == Difference::Kind::prefix_line;
+        Json item = {{"kind", std::string(kinds[static_cast<std::size_t>(d.kind)])}};
+        item["entry"] = d.entry == 0 || is_line ? Json(nullptr) : Json(d.entry);
+        item["line"] = is_line ? Json(d.entry) : Json(nullptr);
+        item["field"] = d.field.empty() ? Json(nullptr) : Json(d.field);
+        item["expected"] = json_of(d.expected);
+        item["found"] = json_of(d.found);
+        item["entry_offsets"] = d.entry_offsets;
+        item["file_offsets"] = d.file_offsets;
+        item["text"] = d.text;
+        list.push_back(std::move(item));
+    }
+    return list;
 }
 
 CheckResult check_conversion(const CheckInput& input) {

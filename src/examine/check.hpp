@@ -4,6 +4,8 @@
 // and the report of them.
 #pragma once
 
+#include <nlohmann/json.hpp>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -60,6 +62,22 @@ struct Difference {
     std::string text;                        // the report's line, without the entry it belongs to
 };
 std::vector<Difference> differences_of(const CheckInput& input, char letter);
+
+// The same for any two books of one layout: `found` against `want`, and
+// their prefix files where both have one.
+struct BookPair {
+    std::string book_name;
+    Bytes book;
+    std::optional<Bytes> prefix_file;
+};
+std::vector<Difference> differences_between(const BookPair& want, const BookPair& found, PhoneBookLayout layout,
+                                            Encoding encoding);
+
+// The differences, those of each entry under its number ("entry 3:"), a
+// line each.
+std::string differences_listed(const std::vector<Difference>& differences);
+// As check --json lists them.
+nlohmann::ordered_json json_of_differences(const std::vector<Difference>& differences);
 
 // Step 3: the report for standard output.
 std::string check_report(const CheckInput& input, const DefaultLetter& letter,

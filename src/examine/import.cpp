@@ -18,6 +18,7 @@
 #include "examine/preview.hpp"
 #include "examine/records.hpp"
 #include "examine/settings.hpp"
+#include "examine/wording.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/menu.hpp"
 
@@ -349,6 +350,43 @@ Imported import_exports(const std::vector<ImportSource>& sources, const ImportSe
     imported.error_count = errors.count();
     errors.list_the_rest();
     return imported;
+}
+
+Result<std::vector<Difference>> changes_against(const std::string& name, Bytes file, const Imported& imported,
+                                                const ImportSettings& settings) {
+    const std::optional<FileKind> kind = recognise(file);
+    if (!kind || (!is_directory(*kind) && !is_phone_book(*kind))) {
+        return Failure{fmt::format("{}: is no dialing directory and no phone book to compare with ({}; {})", name,
+                                   directory_sizes(), phone_book_sizes())};
+    }
+    // The file's own export, imported as it is: what the new book would be
+    // without an edit.
+    const Document document = read_document(file, *kind, settings.encoding, false);
+    const std::string json = export_json(name, document, false);
+    ImportSource source;
+    source.name = name;
+    source.text = json;
+    source.format = ExportFormat::json;
+    ImportSettings unedited = settings;
+    unedited.strict = false;
+    if (!is_directory(*kind)) {
+        // A phone book has no header strings: the prefix files are not compared.
+        unedited.prefix_name = "the new prefix file";
+        unedited.prefix_file = imported.prefix_file;
+    }
+    const Imported expected = import_exports({source}, unedited);
+    if (!expected.errors.empty()) {
+        return Failure{fmt::format("{}: cannot be compared: as it is, it imports with {}: {}", name,
+                                   count_of(expected.error_count, "error", "errors"),
+                                   expected.errors.front().text())};
+    }
+    BookPair want{name, expected.phone_book, std::nullopt};
+    BookPair found{"the new phone book", imported.phone_book, std::nullopt};
+    if (is_directory(*kind)) {
+        want.prefix_file = Bytes(expected.prefix_file);
+        found.prefix_file = Bytes(imported.prefix_file);
+    }
+    return differences_between(want, found, settings.layout, settings.encoding);
 }
 
 }  // namespace vantel2lumaro::examine

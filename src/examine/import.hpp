@@ -13,6 +13,7 @@
 
 #include "formats/bytes.hpp"
 #include "formats/phone_book.hpp"
+#include "examine/check.hpp"
 #include "examine/code_pages.hpp"
 #include "examine/export.hpp"
 #include "examine/export_reading.hpp"
@@ -65,5 +66,14 @@ struct Imported {
 // entry; without one, as a 2.0 directory's converter does (a 1.1b one's
 // where only it offers the letter).
 Imported import_exports(const std::vector<ImportSource>& sources, const ImportSettings& settings);
+
+// Every change of the new book against a file the exports came from (a
+// directory or a phone book, in `file`): each field whose value differs
+// from what that file itself imports to with the same settings, which for
+// a directory is its conversion, for a phone book its own entries; the
+// prefix files compared where the file is a directory. Why not, where the
+// file is neither or does not import as it is.
+Result<std::vector<Difference>> changes_against(const std::string& name, Bytes file, const Imported& imported,
+                                                const ImportSettings& settings);
 
 }  // namespace vantel2lumaro::examine
