@@ -391,9 +391,10 @@ public:
         handler.text = [this](std::string_view text) {
             if (collecting_ != nullptr) *collecting_ += text;
         };
-        if (const Done parsed = parse_xml(part, xml, handler); !parsed) return parsed;
-        return fault_.empty() ? Done{} : Done{Failure{fault_}};
+        return parse_xml(part, xml, handler);
     }
+    // What the cells say against the sheet being an export's, where they do.
+    const std::string& fault() const { return fault_; }
 
 private:
     void start(const std::string& name, const Attributes& attributes) {
@@ -550,7 +551,8 @@ Result<Workbook> read_workbook(std::string_view bytes) {
         if (!xml) return no_workbook(xml.why());
         Sheet& sheet = workbook.sheets.emplace_back(Sheet{name, {}, 0});
         SheetReader reader(sheet, *strings, *dates);
-        if (const Done read = reader.read(part, *xml); !read) return Failure{"sheet " + name + ": " + read.why()};
+        if (const Done read = reader.read(part, *xml); !read) return no_workbook(read.why());
+        if (!reader.fault().empty()) return Failure{"sheet " + name + ": " + reader.fault()};
     }
     return workbook;
 }

@@ -21,6 +21,8 @@ struct SheetCell {
     // A text as it is; a number, a date's serial number, a boolean (0 or 1)
     // or an error (#N/A) as the workbook stores it; a formula as written.
     std::string value;
+
+    bool operator==(const SheetCell&) const = default;
 };
 
 // A row that holds anything: its index (from 0, row 1's), and its cells

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <deque>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "examine/export.hpp"
 #include "examine/export_reading.hpp"
 #include "examine/records.hpp"
+#include "examine/workbook.hpp"
 #include "formats/characters.hpp"
 #include "run/directory_conversion.hpp"
 #include "run/menu.hpp"
@@ -32,13 +34,16 @@ struct Exported {
     std::string text;
     ExportFormat format;
     CsvOptions csv;
+    std::optional<Workbook> workbook = std::nullopt;  // its sheets, for an .xlsx
 };
 
-// Every way export writes a file: JSON, JSON lines, and CSV in each dialect.
+// Every way export writes a file: JSON, JSON lines, a workbook's sheets, and
+// CSV in each dialect.
 std::vector<Exported> every_export(const Document& document, bool all) {
     std::vector<Exported> out = {
         {export_json("in", document, all), ExportFormat::json, {}},
         {export_jsonl(document, all), ExportFormat::jsonl, {}},
+        {"", ExportFormat::xlsx, {}, export_workbook(document, all)},
     };
     for (const char delimiter : {',', ';', '\t'}) {
         for (const bool raw : {false, true}) {
@@ -54,7 +59,9 @@ std::vector<Exported> every_export(const Document& document, bool all) {
 }
 
 ImportSource source_of(const Exported& exported, std::string name = "in") {
-    return {std::move(name), exported.text, exported.format, exported.csv, std::nullopt};
+    ImportSource source{std::move(name), exported.text, exported.format, exported.csv, std::nullopt};
+    if (exported.workbook) source.workbook = &*exported.workbook;
+    return source;
 }
 
 // A directory whose first `used` entries are used ones (a name or a number)
@@ -714,6 +721,154 @@ TEST(Import, ErrorsAreBoundedWhateverTheInputs) {
     EXPECT_EQ(texts[Errors::listed_per_input - 1], "in.csv: row 21: data_bits: 300 does not fit its field (0 to 255)");
     EXPECT_EQ(texts[Errors::listed_per_input], "the inputs hold 500 entries; a phone book holds 200");
     EXPECT_EQ(texts.back(), "in.csv: 181 more errors are not listed");
+}
+
+// A workbook's cells by their types: a text as a CSV's text, a whole
+// number where a number belongs; any other cell where a field is read is an
+// error that names the cell and what it holds, never a value changed.
+struct WorkbookCase {
+    std::string title;
+    std::function<void(Workbook&)> edit;
+    std::string error;  // "" where the book is the unedited one's
+};
+
+TEST(Import, AWorkbooksCellsAreReadByTheirTypes) {
+    const ConvertedDirectory book = convert_directory(directory_used_up_to(EntryVersion::v2_0, 3, 2),
+                                                      variant_for(EntryVersion::v2_0, PhoneBookLayout::a).variant, 'X');
+    const Document document = read_document(book.phone_book, FileKind::book_a, Encoding::cp437, false);
+    const Workbook exported = export_workbook(document, false);
+    const std::vector<SheetCell>& keys = exported.sheets[0].rows[0].cells;
+    const auto column = [&](std::string_view key) {
+        return static_cast<std::size_t>(
+            std::find_if(keys.begin(), keys.end(), [&](const SheetCell& cell) { return cell.value == key; }) -
+            keys.begin());
+    };
+    // The entry in row 2's cell of `key`.
+    const auto cell = [&](Workbook& workbook, std::string_view key) -> SheetCell& {
+        return workbook.sheets[0].rows[1].cells[column(key)];
+    };
+    const std::string number_cell = cell_name(1, column("number"));
+    const std::string speed_cell = cell_name(1, column("speed"));
+    const std::vector<WorkbookCase> cases = {
+        {"nothing edited", [](Workbook&) {}, ""},
+        {"a number where the text of a number belongs",
+         [&](Workbook& w) {
+             cell(w, "number") = {SheetCell::Type::number, "1234567890"};
+         },
+         "in.xlsx: row 2: number: cell " + number_cell +
+             " holds the number 1234567890, not a text: format the column as Text and type it again"},
+        {"a date where a text belongs",
+         [&](Workbook& w) {
+             cell(w, "number") = {SheetCell::Type::date, "46023"};
+         },
+         "in.xlsx: row 2: number: cell " + number_cell +
+             " holds a date or time (stored as the number 46023), not a text: format the column as Text and type it "
+             "again"},
+        {"a formula",
+         [&](Workbook& w) {
+             cell(w, "name") = {SheetCell::Type::formula, "A1&\"x\""};
+         },
+         "in.xlsx: row 2: name: cell " + cell_name(1, column("name")) +
+             " holds the formula =A1&\"x\", not a text: format the column as Text and type it again"},
+        {"a boolean where a number belongs",
+         [&](Workbook& w) {
+             cell(w, "speed") = {SheetCell::Type::boolean, "1"};
+         },
+         "in.xlsx: row 2: speed: cell " + speed_cell + " holds TRUE, not a whole number"},
+        {"a fraction where a number belongs",
+         [&](Workbook& w) {
+             cell(w, "speed") = {SheetCell::Type::number, "2.5"};
+         },
+         "in.xlsx: row 2: speed: cell " + speed_cell + " holds the number 2.5, not a whole number"},
+        {"a whole number where a number belongs is that number",
+         [&](Workbook& w) {
+             SheetCell& baud = cell(w, "speed");
+             baud = {SheetCell::Type::number, baud.value};
+         },
+         ""},
+        {"an empty row between entries holds none",
+         [&](Workbook& w) {
+             std::vector<SheetRow>& rows = w.sheets[0].rows;
+             rows.insert(rows.begin() + 2, SheetRow{2, {SheetCell{}, SheetCell{SheetCell::Type::text, ""}}});
+             for (std::size_t r = 3; r < rows.size(); ++r) rows[r].index = r;
+         },
+         ""},
+        {"a value beside the fields",
+         [&](Workbook& w) {
+             w.sheets[0].rows[1].cells.resize(keys.size() + 2);
+             w.sheets[0].rows[1].cells.back() = {SheetCell::Type::text, "note"};
+         },
+         "in.xlsx: row 2: " + cell_name(1, keys.size() + 1) +
+             ": holds the text \"note\", but row 1 names no field for its column"},
+        {"row 1 left empty",
+         [&](Workbook& w) {
+             for (SheetRow& row : w.sheets[0].rows) ++row.index;
+         },
+         "in.xlsx: sheet entries: row 1 is empty: it is to name the fields"},
+        {"a field's name that is a number",
+         [&](Workbook& w) {
+             w.sheets[0].rows[0].cells[0] = {SheetCell::Type::number, "7"};
+         },
+         "in.xlsx: row 1: A1: holds the number 7, not a field's name"},
+        {"no sheet of entries", [&](Workbook& w) { w.sheets[0].name = "header"; },
+         "in.xlsx: holds no sheet of entries"},
+    };
+    ImportSource plain{"in.xlsx", "", ExportFormat::xlsx, {}, std::nullopt};
+    plain.workbook = &exported;
+    const Imported unedited = import_exports({plain}, with_prefix());
+    ASSERT_EQ(first_error(unedited), "(none)");
+    for (const WorkbookCase& c : cases) {
+        SCOPED_TRACE(c.title);
+        Workbook workbook = exported;
+        c.edit(workbook);
+        ImportSource source = plain;
+        source.workbook = &workbook;
+        const Imported imported = import_exports({source}, with_prefix());
+        if (c.error.empty()) {
+            ASSERT_EQ(first_error(imported), "(none)");
+            EXPECT_TRUE(imported.phone_book == unedited.phone_book);
+        } else {
+            EXPECT_EQ(first_error(imported), c.error);
+            EXPECT_TRUE(imported.phone_book.empty());
+        }
+    }
+}
+
+// A directory's header strings: cells A2 to A11 of the sheet "header",
+// each in the CSV's escapes; anything elsewhere there is an error.
+TEST(Import, AWorkbooksHeaderSheetHoldsTheTenStrings) {
+    const ByteVector directory = directory_used_up_to(EntryVersion::v2_0, 5, 3);
+    const ConvertedDirectory expected =
+        convert_directory(directory, variant_for(EntryVersion::v2_0, PhoneBookLayout::a).variant, 'X');
+    const Workbook exported = export_workbook(read_document(directory, FileKind::dir20, Encoding::cp437), false);
+    ASSERT_EQ(exported.sheets.size(), 2u);
+    ASSERT_EQ(exported.sheets[1].name, "header");
+    const auto imported_with = [&](const std::function<void(Sheet&)>& edit) {
+        Workbook workbook = exported;
+        edit(workbook.sheets[1]);
+        ImportSource source{"in.xlsx", "", ExportFormat::xlsx, {}, std::nullopt};
+        source.workbook = &workbook;
+        return import_exports({source}, settings_of());
+    };
+    const Imported same = imported_with([](Sheet&) {});
+    ASSERT_EQ(first_error(same), "(none)");
+    EXPECT_TRUE(same.prefix_file == expected.prefix_file);
+    // An empty string's cell may be left out, as spreadsheets leave it.
+    const Imported emptied = imported_with([](Sheet& sheet) { sheet.rows.erase(sheet.rows.begin() + 4); });
+    ASSERT_EQ(first_error(emptied), "(none)");
+    EXPECT_EQ(read_prefix_file(emptied.prefix_file).lines.at(3).text.size(), 0u);
+    EXPECT_EQ(first_error(imported_with([](Sheet& sheet) {
+                  sheet.rows.push_back({11, {{SheetCell::Type::text, "eleventh"}}});
+              })),
+              "in.xlsx: sheet header: A12: holds the text \"eleventh\", but the ten header strings are cells A2 to "
+              "A11");
+    EXPECT_EQ(first_error(imported_with([](Sheet& sheet) {
+                  sheet.rows[2].cells[0] = {SheetCell::Type::number, "12"};
+              })),
+              "in.xlsx: sheet header: A3: holds the number 12, not a text: format the column as Text and type it "
+              "again");
+    EXPECT_EQ(first_error(imported_with([](Sheet& sheet) { sheet.rows[2].cells[0].value = "\\x1"; })),
+              "in.xlsx: header 2: a backslash at character 1 starts no escape (\\\\ is a backslash)");
 }
 
 }  // namespace
