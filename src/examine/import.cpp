@@ -360,9 +360,11 @@ Result<std::vector<Difference>> changes_against(const std::string& name, Bytes f
                                    directory_sizes(), phone_book_sizes())};
     }
     // The file's own export, imported as it is: what the new book would be
-    // without an edit.
-    const Document document = read_document(file, *kind, settings.encoding, false);
-    const std::string json = export_json(name, document, false);
+    // without an edit. A phone book's lists its empty entries too, which
+    // its own bytes fill; a directory's conversion fills them.
+    const bool all = !is_directory(*kind);
+    const Document document = read_document(file, *kind, settings.encoding, all);
+    const std::string json = export_json(name, document, all);
     ImportSource source;
     source.name = name;
     source.text = json;
