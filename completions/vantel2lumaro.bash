@@ -94,9 +94,10 @@ _vantel2lumaro() {
                 --input-encoding) mapfile -t COMPREPLY < <(compgen -W 'utf-8 windows-1252' -- "$cur"); return ;;
                 --delimiter) mapfile -t COMPREPLY < <(compgen -W ', ; tab' -- "$cur"); return ;;
                 --prefix) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
+                --against) compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur"); return ;;
             esac
             if [[ $cur == -* ]]; then
-                mapfile -t COMPREPLY < <(compgen -W '-h --help -o --output --layout --protocol --format --as --encoding --input-encoding --delimiter --no-header --spreadsheet --raw --prefix --strict -n --dry-run --json' -- "$cur")
+                mapfile -t COMPREPLY < <(compgen -W '-h --help -o --output --layout --protocol --format --as --encoding --input-encoding --delimiter --no-header --spreadsheet --raw --prefix --against --strict -n --dry-run --json' -- "$cur")
             else
                 compopt -o filenames 2>/dev/null; mapfile -t COMPREPLY < <(compgen -f -- "$cur")
             fi

@@ -73,6 +73,7 @@ complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l no-header -
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l spreadsheet -d 'CSV: a '\'' before a cell that would be a formula is no data'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l raw -d 'CSV: control characters as they are, not as \xNN'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l prefix -r -F -d 'The header strings of this prefix file, not the first input'\''s'
+complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l against -r -F -d 'List every field the new book changes against this directory'\''s conversion or phone book'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l strict -d 'A value the phone book cannot keep as it is (a text cut, a field it has no place for) is an error'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -s n -l dry-run -d 'Check every value and print what would be written'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l json -d 'Write the result as JSON, for scripts'

@@ -85,22 +85,22 @@ void report(const ImportOptions& options, const examine::OutputNames& names, con
                               {"kind", std::string(examine::info_of(input.kind).name)},
                               {"entries", input.entries}});
         }
-        const Json json = {{"dry_run", options.dry_run},
-                           {"written", written},
-                           {"phone_book", names.phone_book},
-                           {"prefix_file", names.prefix_file},
-                           {"layout", layout_letter(layout_named_or_default(options.layout))},
-                           {"entries", imported.entries},
-                           {"inputs", inputs},
-                           {"errors", json_of_errors(imported.errors)},
-                           {"error_count", imported.error_count},
-                           {"notes", imported.notes},
-                           {"against", against ? Json{{"file", against->name},
-                                                      {"difference_count", against->differences.size()},
-                                                      {"differences",
-                                                       examine::json_of_differences(against->differences)}}
-                                               : Json(nullptr)},
-                           {"reason", failure.empty() ? Json(nullptr) : Json(failure)}};
+        const Json json = {
+            {"dry_run", options.dry_run},
+            {"written", written},
+            {"phone_book", names.phone_book},
+            {"prefix_file", names.prefix_file},
+            {"layout", layout_letter(layout_named_or_default(options.layout))},
+            {"entries", imported.entries},
+            {"inputs", inputs},
+            {"errors", json_of_errors(imported.errors)},
+            {"error_count", imported.error_count},
+            {"notes", imported.notes},
+            {"against", against ? Json{{"file", against->name},
+                                       {"difference_count", against->differences.size()},
+                                       {"differences", examine::json_of_differences(against->differences)}}
+                                : Json(nullptr)},
+            {"reason", failure.empty() ? Json(nullptr) : Json(failure)}};
         sink.data(json.dump(2, ' ', false, Json::error_handler_t::replace) + "\n");
         if (!imported.errors.empty() || !failure.empty()) sink.raise_status(exit_failure);
         return;
@@ -295,7 +295,7 @@ void add_import(CLI::App& command, Session& session) {
     command.footer(
         "Examples:\n"
         "  vantel2lumaro import --layout a --protocol x -o new old.json\n"
-        "  vantel2lumaro import -n --against vantel.dir --layout a --protocol x -o new vantel.xlsx\n"
+        "  vantel2lumaro import -n --against v.dir --layout a --protocol x -o new v.xlsx\n"
         "  vantel2lumaro import --layout b --protocol z --prefix h.pre -o ab a.csv b.csv");
     command.callback([options, &session] { run_import(*options, session); });
 }

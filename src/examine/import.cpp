@@ -379,8 +379,7 @@ Result<std::vector<Difference>> changes_against(const std::string& name, Bytes f
     const Imported expected = import_exports({source}, unedited);
     if (!expected.errors.empty()) {
         return Failure{fmt::format("{}: cannot be compared: as it is, it imports with {}: {}", name,
-                                   count_of(expected.error_count, "error", "errors"),
-                                   expected.errors.front().text())};
+                                   count_of(expected.error_count, "error", "errors"), expected.errors.front().text())};
     }
     BookPair want{name, expected.phone_book, std::nullopt};
     BookPair found{"the new phone book", imported.phone_book, std::nullopt};
