@@ -400,6 +400,88 @@ TEST(Companion, ImportGivesBackWhatExportTook) {
     EXPECT_NE(edited.err.find("vantel2lumaro: c.fon and c.pre are not written: 2 errors\n"), std::string::npos);
 }
 
+// A workbook as the command line makes and reads it: export to -o NAME.xlsx
+// and import back give the converter's bytes, -o's name chooses the format,
+// --against lists an edit, a file that is no workbook is one error with
+// nothing written; the Windows programs, which have no .xlsx, say so.
+TEST(Companion, WorkbooksThroughTheCommandLine) {
+    Workspace work;
+    const ByteVector directory = to_bytes(read_file(work.path() / "vantel.dir"));
+    const std::string book = to_string(expected_phone_book(directory, conv20a_variant, 'X'));
+    const std::string prefix = to_string(expected_prefix_file(directory));
+    RunOptions options;
+    options.runner = program_runner;
+    // A run that makes a file of its own, whose bytes the test reads after.
+    const auto run = [&](const std::vector<std::string>& arguments) {
+        return run_process(companion_path, arguments, work.path(), options);
+    };
+    if (windows_programs || !THIS_BUILD_HAS_XLSX) {
+        const ProcessResult r = companion({"export", "-o", "v.xlsx", "vantel.dir"}, work.path());
+        EXPECT_EQ(r.status, 2);
+        EXPECT_EQ(r.err,
+                  "vantel2lumaro: this build of vantel2lumaro has no .xlsx support; export as CSV (--spreadsheet) "
+                  "instead\n");
+        write_file(work.path() / "given.xlsx", "PK");
+        const ProcessResult in =
+            companion({"import", "--layout", "a", "--protocol", "x", "-o", "new", "given.xlsx"}, work.path());
+        EXPECT_EQ(in.status, 2);
+        EXPECT_EQ(in.err,
+                  "vantel2lumaro: given.xlsx: this build of vantel2lumaro has no .xlsx support; export as CSV "
+                  "(--spreadsheet) instead\n");
+        return;
+    }
+    const ProcessResult exported = run({"export", "-o", "v.xlsx", "vantel.dir"});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    EXPECT_EQ(read_file(work.path() / "v.xlsx").substr(0, 2), "PK");
+    const ProcessResult imported =
+        companion({"import", "--layout", "a", "--protocol", "x", "-o", "new", "v.xlsx"}, work.path(),
+                  {{"new.fon", file_entry(book)}, {"new.pre", file_entry(prefix)}});
+    EXPECT_EQ(imported.status, 0) << imported.err;
+    EXPECT_EQ(imported.out, "wrote new.fon and new.pre: 12 entries from v.xlsx (Vantel 2.0 dialing directory)\n");
+    // The same workbook twice gives the same bytes.
+    ASSERT_EQ(run({"export", "-o", "again.xlsx", "vantel.dir"}).status, 0);
+    EXPECT_TRUE(read_file(work.path() / "again.xlsx") == read_file(work.path() / "v.xlsx"));
+    // -o's name says the format where --format does not.
+    ASSERT_EQ(run({"export", "-o", "v.json", "vantel.dir"}).status, 0);
+    EXPECT_EQ(read_file(work.path() / "v.json").substr(0, 1), "{");
+
+    // An edit, seen before it is written, and nothing else.
+    std::string json = read_file(work.path() / "v.json");
+    json.replace(json.find("Harbour Lights BBS"), 18, "Harbour Lights");
+    write_file(work.path() / "edited.json", json);
+    const ProcessResult seen = companion(
+        {"import", "-n", "--against", "vantel.dir", "--layout", "a", "--protocol", "x", "-o", "e", "edited.json"},
+        work.path());
+    EXPECT_EQ(seen.status, 0) << seen.err;
+    EXPECT_EQ(seen.out,
+              "Changes against vantel.dir (its conversion expected, the new phone book found):\n"
+              "entry 1:\n"
+              "  name: expected \"Harbour Lights BBS\", found \"Harbour Lights\"\n"
+              "1 difference.\n"
+              "would write e.fon and e.pre: 12 entries from edited.json (Vantel 2.0 dialing directory); nothing was "
+              "written\n");
+
+    // A workbook's bytes never reach a terminal; a pipe takes them.
+    const ProcessResult piped = run({"export", "--format", "xlsx", "vantel.dir"});
+    EXPECT_EQ(piped.status, 0);
+    EXPECT_TRUE(piped.out == read_file(work.path() / "v.xlsx"));
+    if (!std::string(PYTHON3_PATH).empty()) {
+        RunOptions python;
+        const ProcessResult shown = run_process(
+            PYTHON3_PATH, {ON_TERMINAL_SCRIPT, companion_path, "export", "--format", "xlsx", "vantel.dir"},
+            work.path(), python);
+        EXPECT_EQ(shown.out,
+                  "vantel2lumaro: an .xlsx workbook is not shown on a terminal; give -o NEWFILE.xlsx (see "
+                  "vantel2lumaro export --help)\r\n");
+    }
+
+    write_file(work.path() / "given.xlsx", "PK, but no zip");
+    const ProcessResult bad =
+        companion({"import", "--layout", "a", "--protocol", "x", "-o", "bad", "given.xlsx"}, work.path());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "vantel2lumaro: given.xlsx: is no .xlsx workbook (Not a zip archive)\n");
+}
+
 // import -o names its outputs as a converter names them for that phone-book
 // name: each name of the table given to conv20a and to import, in two
 // folders alike, leaves the same files; a name a converter cannot make

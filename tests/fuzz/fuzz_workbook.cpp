@@ -1,0 +1,98 @@
+// Any bytes as an .xlsx file to import: nothing crashes, what is no workbook
+// is one refusal, and a workbook's sheet imports as any export does (errors
+// bounded, nothing made with one, a whole book without). The first byte
+// chooses the bytes as a whole file, or as the XML of the first sheet in an
+// otherwise whole workbook (so that the fuzzer reaches the cells without
+// having to find a zip's checksums), and the layout.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#if VANTEL2LUMARO_HAS_XLSX
+#include <zip.h>
+#endif
+
+#include "companion/workbook_file.hpp"
+#include "examine/export_reading.hpp"
+#include "examine/import.hpp"
+#include "fuzz_check.hpp"
+
+namespace {
+
+#if VANTEL2LUMARO_HAS_XLSX
+// A workbook of one sheet whose XML is `sheet`, stored (not deflated).
+std::string workbook_around(std::string_view sheet) {
+    static const std::vector<std::pair<std::string, std::string>> parts = {
+        {"_rels/.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)"},
+        {"xl/workbook.xml",
+         R"(<workbook xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships"><sheets><sheet name="entries" sheetId="1" r:id="rId1"/></sheets></workbook>)"},
+        {"xl/_rels/workbook.xml.rels",
+         R"(<Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/worksheet" Target="worksheets/sheet1.xml"/><Relationship Id="rId2" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/sharedStrings" Target="sharedStrings.xml"/></Relationships>)"},
+        {"xl/sharedStrings.xml",
+         R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>name</t></si><si><t>number</t></si></sst>)"},
+    };
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_source_keep(buffer);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    const auto add = [&](const std::string& name, std::string_view text) {
+        zip_source_t* part = zip_source_buffer(archive, text.data(), text.size(), 0);
+        const zip_int64_t index = zip_file_add(archive, name.c_str(), part, 0);
+        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
+    };
+    for (const auto& [name, text] : parts) add(name, text);
+    add("xl/worksheets/sheet1.xml", sheet);
+    zip_close(archive);
+    std::string bytes;
+    if (zip_source_open(buffer) == 0) {
+        char block[65536];
+        for (zip_int64_t got; (got = zip_source_read(buffer, block, sizeof block)) > 0;) {
+            bytes.append(block, static_cast<std::size_t>(got));
+        }
+        zip_source_close(buffer);
+    }
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return bytes;
+}
+#else
+std::string workbook_around(std::string_view sheet) {
+    return std::string(sheet);
+}
+#endif
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    using namespace vantel2lumaro;
+    using namespace vantel2lumaro::examine;
+    if (size == 0) return 0;
+    const std::string_view rest(reinterpret_cast<const char*>(data + 1), size - 1);
+    const std::string file = (data[0] & 1) != 0 ? workbook_around(rest) : std::string(rest);
+    const Result<Workbook> workbook = companion::read_workbook(file);
+    if (!workbook) {
+        FUZZ_CHECK(!workbook.why().empty() && workbook.why().find('\n') == std::string::npos);
+        return 0;
+    }
+    for (const Sheet& sheet : workbook->sheets) FUZZ_CHECK(sheet.rows.size() <= rows_kept_per_input + 1);
+    ImportSource source{"in.xlsx", "", ExportFormat::xlsx, {}, std::nullopt};
+    source.workbook = &*workbook;
+    ImportSettings settings;
+    settings.layout = (data[0] & 2) != 0 ? PhoneBookLayout::a : PhoneBookLayout::b;
+    static const std::string prefix = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    settings.prefix_name = "in.pre";
+    settings.prefix_file = Bytes(reinterpret_cast<const Byte*>(prefix.data()), prefix.size());
+    const Imported imported = import_exports({source}, settings);
+    FUZZ_CHECK(imported.errors.size() <= 2 * (Errors::listed_per_input + 2));
+    if (!imported.errors.empty()) {
+        FUZZ_CHECK(imported.phone_book.empty() && imported.prefix_file.empty());
+    } else {
+        FUZZ_CHECK(imported.phone_book.size() == phone_book_size(settings.layout));
+    }
+    return 0;
+}
