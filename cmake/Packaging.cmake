@@ -147,6 +147,12 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libxlsxwriter is loaded by its name, not linked, so dpkg-shlibdeps cannot
+# see it: its package (Debian names it by the library's SONAME) is named here.
+if(VANTEL2LUMARO_XLSX)
+    string(REGEX REPLACE "^(lib.*)\\.so\\.([0-9]+)$" "\\1\\2" xlsxwriter_package "${VANTEL2LUMARO_XLSXWRITER_SONAME}")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "${xlsxwriter_package} (>= ${VANTEL2LUMARO_XLSXWRITER_VERSION})")
+endif()
 if(CMAKE_CROSSCOMPILING)
     # Debian's name of the machine the programs are built for, and their
     # dependency read from the programs themselves.

@@ -169,6 +169,14 @@ public:
     // where the system has no such file or the writing failed.
     virtual Result<std::string> written_under_own_name(const std::function<Done(const std::string& name)>& write) = 0;
 
+    // ---- A library loaded only where it is used ----
+    //
+    // The address of `symbol` in the shared library named `library` (its
+    // file name as the system's loader finds it), which the first call
+    // loads: a library that only one command uses costs no other command
+    // its loading. Why not, where the library or the symbol is missing.
+    virtual Result<void*> library_symbol(const std::string& library, const std::string& symbol) = 0;
+
     // ---- Several directories written at once ----
     //
     // How many directories' outputs may be written at the same time, each

@@ -2,18 +2,20 @@
 
 #if VANTEL2LUMARO_HAS_XLSX
 #include <expat.h>
+#include <unzip.h>
 #include <xlsxwriter.h>
-#include <zip.h>
 #endif
 
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -59,17 +61,57 @@ std::size_t characters_in(std::string_view utf8) {
         std::count_if(utf8.begin(), utf8.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
 }
 
-Done write_sheet(lxw_workbook* book, lxw_format* text, const Sheet& sheet) {
-    lxw_worksheet* worksheet = workbook_add_worksheet(book, sheet.name.c_str());
+// libxlsxwriter's calls, taken from the library when a workbook is first
+// written: it brings libcrypto, whose loading would cost every run of the
+// program ten times its whole start-up, whatever the command.
+struct Writer {
+    decltype(&workbook_new_opt) new_workbook = nullptr;
+    decltype(&workbook_set_properties) set_properties = nullptr;
+    decltype(&workbook_add_format) add_format = nullptr;
+    decltype(&format_set_num_format) set_num_format = nullptr;
+    decltype(&workbook_add_worksheet) add_worksheet = nullptr;
+    decltype(&worksheet_write_string) write_string = nullptr;
+    decltype(&worksheet_set_column) set_column = nullptr;
+    decltype(&worksheet_freeze_panes) freeze_panes = nullptr;
+    decltype(&workbook_close) close = nullptr;
+    decltype(&lxw_strerror) error_text = nullptr;
+};
+
+Result<Writer> writer_of(CompanionPlatform& platform) {
+    Writer writer;
+    std::string missing;
+    const auto take = [&](auto& call, const char* name) {
+        const Result<void*> address = platform.library_symbol(VANTEL2LUMARO_XLSXWRITER_LIBRARY, name);
+        if (!address) {
+            if (missing.empty()) missing = address.why();
+            return;
+        }
+        call = reinterpret_cast<std::remove_reference_t<decltype(call)> >(*address);
+    };
+    take(writer.new_workbook, "workbook_new_opt");
+    take(writer.set_properties, "workbook_set_properties");
+    take(writer.add_format, "workbook_add_format");
+    take(writer.set_num_format, "format_set_num_format");
+    take(writer.add_worksheet, "workbook_add_worksheet");
+    take(writer.write_string, "worksheet_write_string");
+    take(writer.set_column, "worksheet_set_column");
+    take(writer.freeze_panes, "worksheet_freeze_panes");
+    take(writer.close, "workbook_close");
+    take(writer.error_text, "lxw_strerror");
+    if (!missing.empty()) return Failure{"libxlsxwriter cannot be loaded: " + missing};
+    return writer;
+}
+
+Done write_sheet(const Writer& lxw, lxw_workbook* book, lxw_format* text, const Sheet& sheet) {
+    lxw_worksheet* worksheet = lxw.add_worksheet(book, sheet.name.c_str());
     if (worksheet == nullptr) return Failure{"sheet " + sheet.name + ": not made"};
     std::vector<std::size_t> widths;
     for (const SheetRow& row : sheet.rows) {
         if (widths.size() < row.cells.size()) widths.resize(row.cells.size(), 0);
         for (std::size_t c = 0; c < row.cells.size(); ++c) {
-            const lxw_error written =
-                worksheet_write_string(worksheet, static_cast<lxw_row_t>(row.index), static_cast<lxw_col_t>(c),
-                                       row.cells[c].value.c_str(), text);
-            if (written != LXW_NO_ERROR) return Failure{lxw_strerror(written)};
+            const lxw_error written = lxw.write_string(worksheet, static_cast<lxw_row_t>(row.index),
+                                                       static_cast<lxw_col_t>(c), row.cells[c].value.c_str(), text);
+            if (written != LXW_NO_ERROR) return Failure{lxw.error_text(written)};
             widths[c] = std::max(widths[c], characters_in(row.cells[c].value));
         }
     }
@@ -77,30 +119,30 @@ Done write_sheet(lxw_workbook* book, lxw_format* text, const Sheet& sheet) {
     // there as text too.
     for (std::size_t c = 0; c < widths.size(); ++c) {
         const double width = std::clamp(static_cast<double>(widths[c]) + 2, narrowest_column, widest_column);
-        worksheet_set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, text);
+        lxw.set_column(worksheet, static_cast<lxw_col_t>(c), static_cast<lxw_col_t>(c), width, text);
     }
-    worksheet_set_column(worksheet, static_cast<lxw_col_t>(widths.size()), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, text);
-    worksheet_freeze_panes(worksheet, 1, 0);
+    lxw.set_column(worksheet, static_cast<lxw_col_t>(widths.size()), LXW_COL_MAX - 1, LXW_DEF_COL_WIDTH, text);
+    lxw.freeze_panes(worksheet, 1, 0);
     return {};
 }
 
-Done write_workbook(const std::string& name, const Workbook& workbook) {
+Done write_workbook(const Writer& lxw, const std::string& name, const Workbook& workbook) {
     lxw_workbook_options options{};
-    lxw_workbook* book = workbook_new_opt(name.c_str(), &options);
+    lxw_workbook* book = lxw.new_workbook(name.c_str(), &options);
     if (book == nullptr) return Failure{"libxlsxwriter made no workbook"};
     lxw_doc_properties properties{};
     properties.created = fixed_creation_time;
-    workbook_set_properties(book, &properties);
-    lxw_format* text = workbook_add_format(book);
-    format_set_num_format(text, "@");
+    lxw.set_properties(book, &properties);
+    lxw_format* text = lxw.add_format(book);
+    lxw.set_num_format(text, "@");
     Done sheets_written;
     for (const Sheet& sheet : workbook.sheets) {
-        sheets_written = write_sheet(book, text, sheet);
+        sheets_written = write_sheet(lxw, book, text, sheet);
         if (!sheets_written) break;
     }
-    const lxw_error closed = workbook_close(book);  // writes the file, and frees the workbook in any case
+    const lxw_error closed = lxw.close(book);  // writes the file, and frees the workbook in any case
     if (!sheets_written) return sheets_written;
-    if (closed != LXW_NO_ERROR) return Failure{lxw_strerror(closed)};
+    if (closed != LXW_NO_ERROR) return Failure{lxw.error_text(closed)};
     return {};
 }
 
@@ -108,66 +150,93 @@ Done write_workbook(const std::string& name, const Workbook& workbook) {
 
 // No part of an export's workbook comes near this; a larger one (a zip
 // bomb, a workbook of something else) is not read.
-constexpr zip_uint64_t largest_part = 32u << 20;
+constexpr std::uint64_t largest_part = 32u << 20;
 // The columns a cell may stand in: an export has about 30.
 constexpr std::size_t widest_row = 1024;
 
+// The file's bytes as minizip's stream: read from memory, never from a name.
+struct MemoryStream {
+    std::string_view bytes;
+    std::size_t at = 0;
+};
+
+zlib_filefunc64_def memory_functions(MemoryStream& stream) {
+    zlib_filefunc64_def functions{};
+    functions.opaque = &stream;
+    functions.zopen64_file = [](voidpf opaque, const void*, int) -> voidpf { return opaque; };
+    functions.zread_file = [](voidpf, voidpf opened, void* into, uLong size) -> uLong {
+        auto& self = *static_cast<MemoryStream*>(opened);
+        const std::size_t taken = std::min<std::size_t>(size, self.bytes.size() - self.at);
+        std::copy_n(self.bytes.data() + self.at, taken, static_cast<char*>(into));
+        self.at += taken;
+        return static_cast<uLong>(taken);
+    };
+    functions.zwrite_file = [](voidpf, voidpf, const void*, uLong) -> uLong { return 0; };
+    functions.ztell64_file = [](voidpf, voidpf opened) -> ZPOS64_T { return static_cast<MemoryStream*>(opened)->at; };
+    functions.zseek64_file = [](voidpf, voidpf opened, ZPOS64_T offset, int origin) -> long {
+        auto& self = *static_cast<MemoryStream*>(opened);
+        const std::uint64_t base = origin == ZLIB_FILEFUNC_SEEK_SET   ? 0
+                                   : origin == ZLIB_FILEFUNC_SEEK_CUR ? self.at
+                                                                      : self.bytes.size();
+        if (offset > self.bytes.size() - std::min<std::uint64_t>(base, self.bytes.size())) return -1;
+        self.at = static_cast<std::size_t>(base + offset);
+        return 0;
+    };
+    functions.zclose_file = [](voidpf, voidpf) -> int { return 0; };
+    functions.zerror_file = [](voidpf, voidpf) -> int { return 0; };
+    return functions;
+}
+
 class Container {
 public:
-    explicit Container(std::string_view bytes) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &error);
-        if (source != nullptr) {
-            archive_ = zip_open_from_source(source, ZIP_RDONLY, &error);
-            if (archive_ == nullptr) zip_source_free(source);
-        }
-        if (archive_ == nullptr) why_ = zip_error_strerror(&error);
-        zip_error_fini(&error);
+    explicit Container(std::string_view bytes) : stream_{bytes, 0} {
+        zlib_filefunc64_def functions = memory_functions(stream_);
+        archive_ = unzOpen2_64("workbook", &functions);
     }
     ~Container() {
-        if (archive_ != nullptr) zip_discard(archive_);
+        if (archive_ != nullptr) unzClose(archive_);
     }
     Container(const Container&) = delete;
     Container& operator=(const Container&) = delete;
 
     bool is_open() const { return archive_ != nullptr; }
-    const std::string& why() const { return why_; }
 
-    bool holds(const std::string& name) const { return zip_name_locate(archive_, name.c_str(), 0) >= 0; }
+    bool holds(const std::string& name) const { return unzLocateFile(archive_, name.c_str(), 1) == UNZ_OK; }
 
     Result<std::string> part(const std::string& name) const {
-        zip_stat_t stat;
-        zip_stat_init(&stat);
-        if (zip_stat(archive_, name.c_str(), 0, &stat) != 0) return Failure{name + ": not in the file"};
-        if ((stat.valid & ZIP_STAT_SIZE) != 0 && stat.size > largest_part) {
-            return Failure{fmt::format("{}: {} bytes, more than any export's workbook holds", name, stat.size)};
+        if (unzLocateFile(archive_, name.c_str(), 1) != UNZ_OK) return Failure{name + ": not in the file"};
+        unz_file_info64 info{};
+        if (unzGetCurrentFileInfo64(archive_, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK) {
+            return Failure{name + ": its entry in the zip cannot be read"};
         }
-        zip_file_t* file = zip_fopen(archive_, name.c_str(), 0);
-        if (file == nullptr) return Failure{name + ": " + zip_strerror(archive_)};
+        if (info.uncompressed_size > largest_part) {
+            return Failure{
+                fmt::format("{}: {} bytes, more than any export's workbook holds", name, info.uncompressed_size)};
+        }
+        if (unzOpenCurrentFile(archive_) != UNZ_OK) return Failure{name + ": cannot be unpacked"};
         std::string bytes;
         char block[65536];
         for (;;) {
-            const zip_int64_t got = zip_fread(file, block, sizeof block);
+            const int got = unzReadCurrentFile(archive_, block, sizeof block);
             if (got < 0) {
-                const std::string why = zip_file_strerror(file);
-                zip_fclose(file);
-                return Failure{name + ": " + why};
+                unzCloseCurrentFile(archive_);
+                return Failure{name + ": damaged (it does not unpack)"};
             }
             if (got == 0) break;
             bytes.append(block, static_cast<std::size_t>(got));
             if (bytes.size() > largest_part) {
-                zip_fclose(file);
+                unzCloseCurrentFile(archive_);
                 return Failure{name + ": larger than any export's workbook holds"};
             }
         }
-        zip_fclose(file);
+        // The check of its CRC: a part whose bytes differ from those zipped.
+        if (unzCloseCurrentFile(archive_) != UNZ_OK) return Failure{name + ": damaged (its checksum differs)"};
         return bytes;
     }
 
 private:
-    zip_t* archive_ = nullptr;
-    std::string why_;
+    MemoryStream stream_;
+    unzFile archive_ = nullptr;
 };
 
 // ---- Reading: the XML -------------------------------------------------------
@@ -502,12 +571,15 @@ bool has_workbooks() {
 }
 
 Result<std::string> workbook_bytes(CompanionPlatform& platform, const Workbook& workbook) {
-    return platform.written_under_own_name([&](const std::string& name) { return write_workbook(name, workbook); });
+    const Result<Writer> writer = writer_of(platform);
+    if (!writer) return Failure{writer.why()};
+    return platform.written_under_own_name(
+        [&](const std::string& name) { return write_workbook(*writer, name, workbook); });
 }
 
 Result<Workbook> read_workbook(std::string_view bytes) {
     const Container zip(bytes);
-    if (!zip.is_open()) return Failure{"is no .xlsx workbook (" + zip.why() + ")"};
+    if (!zip.is_open()) return Failure{"is no .xlsx workbook (no zip archive)"};
     const auto no_workbook = [](const std::string& why) { return Failure{"is no .xlsx workbook: " + why}; };
     // The workbook's part, as the package's relationships name it.
     std::string book_part = "xl/workbook.xml";

@@ -1,5 +1,5 @@
 // An .xlsx file's container and XML: a workbook of examine/workbook.hpp
-// written with libxlsxwriter, and read back with libzip and expat. A build
+// written with libxlsxwriter, and read back with minizip and expat. A build
 // without these libraries (the Windows programs) says so in every call.
 #pragma once
 

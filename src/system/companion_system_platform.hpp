@@ -40,6 +40,7 @@ public:
 
     companion::Result<std::string> written_under_own_name(
         const std::function<companion::Done(const std::string& name)>& write) override;
+    companion::Result<void*> library_symbol(const std::string& library, const std::string& symbol) override;
 
     unsigned parallel_writes() const override;
     void hold_interrupts() override;

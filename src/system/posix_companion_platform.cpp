@@ -1,5 +1,6 @@
 // SystemCompanionPlatform on POSIX systems: the calls only the companion makes.
 #include <dirent.h>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <stdio.h>
@@ -13,7 +14,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <algorithm>
 #include <mutex>
+#include <utility>
+#include <vector>
 
 #include "system/companion_system_platform.hpp"
 #include "system/created_outputs.hpp"
@@ -478,6 +482,22 @@ companion::Result<std::string> SystemCompanionPlatform::written_under_own_name(
     (void)write;
     return companion::Failure{"this system has no file in memory for it"};
 #endif
+}
+
+companion::Result<void*> SystemCompanionPlatform::library_symbol(const std::string& library,
+                                                                 const std::string& symbol) {
+    static std::mutex loading;
+    static std::vector<std::pair<std::string, void*>> loaded;
+    const std::lock_guard<std::mutex> lock(loading);
+    auto found = std::find_if(loaded.begin(), loaded.end(), [&](const auto& one) { return one.first == library; });
+    if (found == loaded.end()) {
+        void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+        if (handle == nullptr) return companion::Failure{::dlerror()};
+        found = loaded.insert(loaded.end(), {library, handle});
+    }
+    void* address = ::dlsym(found->second, symbol.c_str());
+    if (address == nullptr) return companion::Failure{library + " has no " + symbol};
+    return address;
 }
 
 unsigned SystemCompanionPlatform::parallel_writes() const {

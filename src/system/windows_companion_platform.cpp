@@ -537,6 +537,10 @@ companion::Result<std::string> SystemCompanionPlatform::written_under_own_name(
     return companion::Failure{"this system has no private file for it"};
 }
 
+companion::Result<void*> SystemCompanionPlatform::library_symbol(const std::string& library, const std::string&) {
+    return companion::Failure{library + ": this build loads no library of its own"};
+}
+
 unsigned SystemCompanionPlatform::parallel_writes() const {
     return 1;
 }

@@ -7,10 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#if VANTEL2LUMARO_HAS_XLSX
-#include <zip.h>
-#endif
-
 #include <random>
 #include <string>
 #include <utility>
@@ -23,6 +19,7 @@
 #include "run/menu.hpp"
 #include "support/directory_builder.hpp"
 #include "support/fake_platform.hpp"
+#include "support/zip_maker.hpp"
 
 namespace vantel2lumaro::companion {
 namespace {
@@ -34,29 +31,7 @@ using Type = SheetCell::Type;
 
 #if VANTEL2LUMARO_HAS_XLSX
 
-// A zip of the given parts, deflated, made in memory with libzip.
-std::string zip_of(const std::vector<std::pair<std::string, std::string>>& parts) {
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    for (const auto& [name, text] : parts) {
-        zip_source_t* part = zip_source_buffer(archive, text.data(), text.size(), 0);
-        zip_file_add(archive, name.c_str(), part, ZIP_FL_ENC_UTF_8);
-    }
-    zip_close(archive);
-    zip_source_open(buffer);
-    zip_source_seek(buffer, 0, SEEK_END);
-    const zip_int64_t size = zip_source_tell(buffer);
-    zip_source_seek(buffer, 0, SEEK_SET);
-    std::string bytes(static_cast<std::size_t>(size), '\0');
-    zip_source_read(buffer, bytes.data(), static_cast<zip_uint64_t>(size));
-    zip_source_close(buffer);
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return bytes;
-}
+using test::zip_of;
 
 const std::string package_rels =
     R"(<?xml version="1.0" encoding="UTF-8"?><Relationships xmlns="http://schemas.openxmlformats.org/package/2006/relationships"><Relationship Id="rId1" Type="http://schemas.openxmlformats.org/officeDocument/2006/relationships/officeDocument" Target="xl/workbook.xml"/></Relationships>)";
@@ -190,7 +165,7 @@ TEST(WorkbookFile, TheFormsOtherSpreadsheetsWriteReadAsTheirTypesSay) {
 TEST(WorkbookFile, WhatIsNoExportsWorkbookIsRefusedInOneLine) {
     const std::string zeros(33u << 20, ' ');
     const std::vector<std::pair<std::string, std::string>> cases = {
-        {"plain text, no zip", "is no .xlsx workbook (Not a zip archive)"},
+        {"plain text, no zip", "is no .xlsx workbook (no zip archive)"},
         {zip_of({{"hello.txt", "hi"}}), "is no .xlsx workbook: xl/workbook.xml is not in it"},
         {workbook_file("<row><c><v>1</c></row>"),
          "is no .xlsx workbook: xl/worksheets/sheet1.xml: line 1: mismatched tag"},

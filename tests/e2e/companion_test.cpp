@@ -467,9 +467,9 @@ TEST(Companion, WorkbooksThroughTheCommandLine) {
     EXPECT_TRUE(piped.out == read_file(work.path() / "v.xlsx"));
     if (!std::string(PYTHON3_PATH).empty()) {
         RunOptions python;
-        const ProcessResult shown = run_process(
-            PYTHON3_PATH, {ON_TERMINAL_SCRIPT, companion_path, "export", "--format", "xlsx", "vantel.dir"},
-            work.path(), python);
+        const ProcessResult shown =
+            run_process(PYTHON3_PATH, {ON_TERMINAL_SCRIPT, companion_path, "export", "--format", "xlsx", "vantel.dir"},
+                        work.path(), python);
         EXPECT_EQ(shown.out,
                   "vantel2lumaro: an .xlsx workbook is not shown on a terminal; give -o NEWFILE.xlsx (see "
                   "vantel2lumaro export --help)\r\n");
@@ -479,7 +479,7 @@ TEST(Companion, WorkbooksThroughTheCommandLine) {
     const ProcessResult bad =
         companion({"import", "--layout", "a", "--protocol", "x", "-o", "bad", "given.xlsx"}, work.path());
     EXPECT_EQ(bad.status, 2);
-    EXPECT_EQ(bad.err, "vantel2lumaro: given.xlsx: is no .xlsx workbook (Not a zip archive)\n");
+    EXPECT_EQ(bad.err, "vantel2lumaro: given.xlsx: is no .xlsx workbook (no zip archive)\n");
 }
 
 // import -o names its outputs as a converter names them for that phone-book

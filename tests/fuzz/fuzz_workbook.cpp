@@ -11,18 +11,14 @@
 #include <utility>
 #include <vector>
 
-#if VANTEL2LUMARO_HAS_XLSX
-#include <zip.h>
-#endif
-
 #include "companion/workbook_file.hpp"
 #include "examine/export_reading.hpp"
 #include "examine/import.hpp"
 #include "fuzz_check.hpp"
+#include "support/zip_maker.hpp"
 
 namespace {
 
-#if VANTEL2LUMARO_HAS_XLSX
 // A workbook of one sheet whose XML is `sheet`, stored (not deflated).
 std::string workbook_around(std::string_view sheet) {
     static const std::vector<std::pair<std::string, std::string>> parts = {
@@ -35,36 +31,14 @@ std::string workbook_around(std::string_view sheet) {
         {"xl/sharedStrings.xml",
          R"(<sst xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main"><si><t>name</t></si><si><t>number</t></si></sst>)"},
     };
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
-    zip_source_keep(buffer);
-    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
-    const auto add = [&](const std::string& name, std::string_view text) {
-        zip_source_t* part = zip_source_buffer(archive, text.data(), text.size(), 0);
-        const zip_int64_t index = zip_file_add(archive, name.c_str(), part, 0);
-        zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0);
-    };
-    for (const auto& [name, text] : parts) add(name, text);
-    add("xl/worksheets/sheet1.xml", sheet);
-    zip_close(archive);
-    std::string bytes;
-    if (zip_source_open(buffer) == 0) {
-        char block[65536];
-        for (zip_int64_t got; (got = zip_source_read(buffer, block, sizeof block)) > 0;) {
-            bytes.append(block, static_cast<std::size_t>(got));
-        }
-        zip_source_close(buffer);
-    }
-    zip_source_free(buffer);
-    zip_error_fini(&error);
-    return bytes;
-}
+#if VANTEL2LUMARO_HAS_XLSX
+    std::vector<std::pair<std::string, std::string>> all = parts;
+    all.emplace_back("xl/worksheets/sheet1.xml", std::string(sheet));
+    return vantel2lumaro::test::zip_of(all, vantel2lumaro::test::ZipMethod::stored);
 #else
-std::string workbook_around(std::string_view sheet) {
-    return std::string(sheet);
-}
+    return std::string(sheet);  // no workbook is read in this build
 #endif
+}
 
 }  // namespace
 

@@ -1,6 +1,9 @@
 #include "support/fake_platform.hpp"
 
 #include <algorithm>
+#if !defined(_WIN32)
+#include <dlfcn.h>
+#endif
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -45,6 +48,19 @@ companion::Result<std::string> FakePlatform::written_under_own_name(
     std::filesystem::remove(name);
     if (!written) return companion::Failure{written.why()};
     return bytes;
+}
+
+companion::Result<void*> FakePlatform::library_symbol(const std::string& library, const std::string& symbol) {
+#if defined(_WIN32)
+    (void)symbol;
+    return companion::Failure{library + ": no library on Windows"};
+#else
+    void* handle = ::dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (handle == nullptr) return companion::Failure{::dlerror()};
+    void* address = ::dlsym(handle, symbol.c_str());
+    if (address == nullptr) return companion::Failure{library + " has no " + symbol};
+    return address;
+#endif
 }
 
 void FakePlatform::add_file(const std::string& name, ByteVector bytes) {

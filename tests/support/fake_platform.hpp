@@ -161,6 +161,9 @@ public:
     companion::Result<std::string> written_under_own_name(
         const std::function<companion::Done(const std::string& name)>& write) override;
     bool fail_own_name = false;
+    // The real library, loaded as the system's platform loads it (none on
+    // Windows, whose build uses none).
+    companion::Result<void*> library_symbol(const std::string& library, const std::string& symbol) override;
     void hold_interrupts() override {}
     void take_interrupt(int) override {}
     void release_interrupts() override {}
