@@ -42,6 +42,26 @@
 
   let filesLoaded = 0;
 
+  // The settings a user chose last time, kept in this browser alone: the
+  // layout, the letter and the code page.
+  const settingsKey = "vantel2lumaro-settings";
+  function rememberedSettings() {
+    try {
+      return JSON.parse(localStorage.getItem(settingsKey) ?? "{}") ?? {};
+    } catch {
+      return {};
+    }
+  }
+  function rememberSettings() {
+    try {
+      localStorage.setItem(settingsKey, JSON.stringify({ layout: layout(), protocol: $("protocol").value,
+                                                         encoding: $("encoding").value }));
+    } catch {
+      // A browser that keeps nothing (private windows, storage turned off) still converts.
+    }
+  }
+  let rememberedProtocol = rememberedSettings().protocol ?? "";
+
   // The downloads and the conversion's status belong to one set of
   // settings: any change withdraws them.
   function withdrawResults() {
@@ -156,6 +176,12 @@
     }
     const stillOffered = menu.letters.some((entry) => entry.letter === chosen);
     select.value = stillOffered ? chosen : "";
+    // The letter of the last visit, once, where this menu offers it.
+    if (select.value === "" && rememberedProtocol !== "" &&
+        menu.letters.some((entry) => entry.letter === rememberedProtocol)) {
+      select.value = rememberedProtocol;
+    }
+    if (menu.letters.length > 0) rememberedProtocol = "";
   }
 
   // The table as a grid: one stop for Tab, the arrow keys inside it, and
@@ -191,6 +217,8 @@
     event.preventDefault();
     focusCell(...moves[event.key]);
   });
+  // The reason of the cell reached, tapped or pointed at, just above the
+  // table's frame.
   function showReason(cell) {
     const reason = cell.querySelector(".reason");
     $("reason").textContent = reason ? reason.textContent : "";
@@ -199,6 +227,11 @@
   $("entries").addEventListener("pointerover", (event) => {
     const cell = event.target.closest("td.changed");
     if (cell) showReason(cell);
+  });
+  // A tap moves the grid's one Tab stop to the cell, as the arrow keys do.
+  $("entries").addEventListener("click", (event) => {
+    const place = gridPlace(event.target.closest("td, th"));
+    if (place) focusCell(...place);
   });
 
   function cell(row, text, heading) {
@@ -311,7 +344,10 @@
     withdrawResults();
     showBatch();
     const one = single();
-    $("file-status").textContent = one ? one.message : state.files.length > 1 ? `${state.files.length} files chosen.` : "";
+    // A status line is announced whenever it is set: it is set only when
+    // what it says changes.
+    const status = one ? one.message : state.files.length > 1 ? `${state.files.length} files chosen.` : "";
+    if ($("file-status").textContent !== status) $("file-status").textContent = status;
     $("version-choice").hidden = !(one && one.short);
     if (one && one.short) $("version").value = one.version;
     $("book-name-line").hidden = state.files.length > 1;
@@ -438,22 +474,95 @@
     if (one) one.version = $("version").value;
     refresh();
   });
-  for (const radio of document.querySelectorAll('input[name="layout"]')) radio.addEventListener("change", refresh);
-  $("encoding").addEventListener("change", refresh);
+  // A change of the settings redoes the table and withdraws what the old
+  // settings made; what it takes away is said, not only seen.
+  function settingsChanged() {
+    const hadDownloads = $("downloads").children.length > 0;
+    const letter = $("protocol").value;
+    refresh();
+    rememberSettings();
+    const lost = [];
+    if (letter !== "" && $("protocol").value === "") {
+      lost.push(`Layout ${layout().toUpperCase()}'s converter does not offer the protocol ${letter}: choose a ` +
+                "default protocol again.");
+    }
+    if (hadDownloads) lost.push("The downloads were withdrawn: convert again with the new settings.");
+    if (lost.length > 0) $("convert-status").textContent = lost.join(" ");
+  }
+  for (const radio of document.querySelectorAll('input[name="layout"]')) {
+    radio.addEventListener("change", settingsChanged);
+  }
+  $("encoding").addEventListener("change", settingsChanged);
   // The letter names itself in the reasons of the cells it decides.
-  $("protocol").addEventListener("change", refresh);
+  $("protocol").addEventListener("change", settingsChanged);
   $("book-name").addEventListener("input", () => {
     withdrawResults();
     updateConvertButton();
     showNames();
   });
   $("convert").addEventListener("click", convert);
+
+  // The settings of the last visit.
+  const remembered = rememberedSettings();
+  const radio = document.querySelector(`input[name="layout"][value="${remembered.layout === "b" ? "b" : "a"}"]`);
+  radio.checked = true;
+  if (["cp437", "cp850"].includes(remembered.encoding)) $("encoding").value = remembered.encoding;
   showNames();
   updateConvertButton();
-  // Over http the page keeps its files for working offline; opened from
-  // disk it needs nothing kept.
-  if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
-    navigator.serviceWorker.register("sw.js").catch(() => {});
+
+  // A reload for a new version keeps the files chosen: they wait in this
+  // tab's session storage for the page that comes next.
+  const filesKey = "vantel2lumaro-files";
+  function keepFilesForReload() {
+    const kept = state.files.filter((file) => file.bytes !== null).map((file) => {
+      let binary = "";
+      for (let at = 0; at < file.bytes.length; at += 8192) {
+        binary += String.fromCharCode(...file.bytes.subarray(at, at + 8192));
+      }
+      return { name: file.name, version: file.version, bytes: btoa(binary) };
+    });
+    try {
+      sessionStorage.setItem(filesKey, JSON.stringify(kept));
+    } catch {
+      // Too many to keep: they are chosen again after the reload.
+    }
   }
+  async function restoreKeptFiles() {
+    let kept = [];
+    try {
+      kept = JSON.parse(sessionStorage.getItem(filesKey) ?? "[]");
+      sessionStorage.removeItem(filesKey);
+    } catch {
+      return;
+    }
+    if (!Array.isArray(kept) || kept.length === 0) return;
+    const files = kept.map(({ name, bytes }) => new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
+    await loadFiles(files);
+    kept.forEach(({ version }, i) => {
+      const file = state.files[i];
+      if (file && file.short && version) file.version = version;
+    });
+    refresh();
+  }
+  await restoreKeptFiles();
+
+  // Over http the page keeps its files for working offline; opened from
+  // disk it needs nothing kept. A new version's worker takes over at once;
+  // the page says that it is ready, and a reload shows it.
+  if ("serviceWorker" in navigator && location.protocol.startsWith("http")) {
+    const updating = navigator.serviceWorker.controller !== null;
+    navigator.serviceWorker.addEventListener("controllerchange", () => {
+      if (updating) $("update-notice").hidden = false;
+    });
+    // Each visit asks for the worker anew, past the HTTP cache, so that a
+    // new version is found on the first visit after it was deployed.
+    navigator.serviceWorker.register("sw.js", { updateViaCache: "none" })
+      .then((registration) => registration.update())
+      .catch(() => {});
+  }
+  $("update-reload").addEventListener("click", () => {
+    keepFilesForReload();
+    location.reload();
+  });
   document.body.dataset.ready = "true";
 })();

@@ -1,6 +1,9 @@
 // Keeps the page's files, so that once loaded over http the page opens and
 // works with no network and no server. A new version of the page comes with
-// a new cache; the old one goes.
+// a new cache; the old one goes. Its files are fetched past the browser's
+// HTTP cache: a server that sends no Cache-Control lets the browser take
+// files it fetched days ago as fresh, and a new version would otherwise
+// keep the old version's files.
 "use strict";
 
 const cacheName = "vantel2lumaro-@PROJECT_VERSION@";
@@ -8,7 +11,8 @@ const files = ["./", "index.html", "help.html", "app.js", "style.css", "vantel2l
                "manifest.webmanifest", "icon.svg", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "fflate-LICENSE.txt"];
 
 self.addEventListener("install", (event) => {
-  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(files)).then(() => self.skipWaiting()));
+  const fresh = files.map((file) => new Request(file, { cache: "reload" }));
+  event.waitUntil(caches.open(cacheName).then((cache) => cache.addAll(fresh)).then(() => self.skipWaiting()));
 });
 
 self.addEventListener("activate", (event) => {

@@ -6,7 +6,7 @@
 // local server that the test starts. Prints "N passed, N failed".
 import { spawnSync } from "node:child_process";
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { dirname, extname, join } from "node:path";
 import { createRequire } from "node:module";
@@ -68,6 +68,150 @@ function startServer() {
     response.end(readFileSync(path));
   });
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// A plain web server over `folder`, as most serve a site: each file with its
+// time as Last-Modified and no Cache-Control, and 304 for a request whose
+// If-Modified-Since is that time. A browser may then take a file of 30 days
+// ago that it fetched as fresh for days without asking again.
+function startPlainServer(folder) {
+  const server = createServer((request, response) => {
+    const path = join(folder, new URL(request.url, "http://127.0.0.1").pathname.replace(/^\/$/, "/index.html"));
+    if (!path.startsWith(folder) || !existsSync(path)) {
+      response.writeHead(404).end();
+      return;
+    }
+    const modified = statSync(path).mtime.toUTCString();
+    if (request.headers["if-modified-since"] === modified) {
+      response.writeHead(304, { "last-modified": modified }).end();
+      return;
+    }
+    response.writeHead(200, { "content-type": types[extname(path)] ?? "application/octet-stream",
+                              "last-modified": modified });
+    response.end(readFileSync(path));
+  });
+  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+}
+
+// The site as the next version would be, deployed now: its files changed
+// where a new version changes them (the version in the page, the worker's
+// cache name), every file written anew.
+function writeNextVersion(folder) {
+  for (const file of readdirSync(site)) {
+    let bytes = readFileSync(join(site, file));
+    if (["index.html", "sw.js", "app.js"].includes(file)) {
+      let text = bytes.toString("utf8");
+      if (file === "index.html") text = text.replace(/vantel2lumaro ([0-9.]+)\./, "vantel2lumaro $1-next.");
+      if (file === "sw.js") text = text.replace(/const cacheName = "([^"]+)"/, 'const cacheName = "$1-next"');
+      if (file === "app.js") text += "\n// the next version\n";
+      bytes = Buffer.from(text, "utf8");
+    }
+    writeFileSync(join(folder, file), bytes);
+  }
+}
+
+// A page installed from a plain web server, then deployed over with a new
+// version: the next visit says a new version is ready, and its reload shows
+// that version, with the file chosen and the settings still there.
+async function checkUpdate(browser) {
+  const folder = join(work, "deployed-site");
+  rmSync(folder, { recursive: true, force: true });
+  mkdirSync(folder, { recursive: true });
+  const monthAgo = new Date(Date.now() - 30 * 24 * 3600 * 1000);
+  for (const file of readdirSync(site)) {
+    writeFileSync(join(folder, file), readFileSync(join(site, file)));
+    utimesSync(join(folder, file), monthAgo, monthAgo);
+  }
+  const server = await startPlainServer(folder);
+  const origin = `http://127.0.0.1:${server.address().port}`;
+  const context = await browser.newContext();
+  const page = await context.newPage();
+  const headerText = () => page.$eval("header p", (p) => p.textContent);
+  await page.goto(origin + "/");
+  await page.waitForSelector("body[data-ready=true]");
+  await page.evaluate(() => navigator.serviceWorker.ready);
+  await page.reload();
+  await page.waitForSelector("body[data-ready=true]");
+  check(!/-next\./.test(await headerText()), "the installed page is the first version");
+  await page.check('input[name="layout"][value="b"]');
+  await page.setInputFiles("#directory-file", join(samples, "vantel.dir"));
+  await page.waitForSelector("#entries tr");
+
+  writeNextVersion(folder);
+  await page.goto(origin + "/");
+  await page.waitForSelector("body[data-ready=true]");
+  await page.setInputFiles("#directory-file", join(samples, "vantel.dir"));
+  await page.waitForSelector("#entries tr");
+  const told = await page.waitForSelector("#update-notice:not([hidden])", { timeout: 20000 }).then(() => true, () => false);
+  check(told, "a visit after a new version was deployed says that it is ready");
+  if (told) {
+    await Promise.all([page.waitForEvent("load"), page.click("#update-reload")]);
+    await page.waitForSelector("body[data-ready=true]");
+    check(/-next\./.test(await headerText()), `the reload shows the new version: ${await headerText()}`);
+    check((await page.$$("#entries tr")).length > 1, "the reload keeps the file chosen");
+    check(await page.isChecked('input[name="layout"][value="b"]'), "the reload keeps the layout chosen");
+  }
+  await context.close();
+  server.close();
+}
+
+// A directory of 200 used entries: the sample's twelve over and over.
+function fullDirectory() {
+  const sample = readFileSync(join(samples, "vantel.dir"));
+  const header = 250;
+  const entry = 114;
+  const full = Buffer.from(sample);
+  for (let i = 12; i < 200; i += 1) sample.copy(full, header + i * entry, header + (i % 12) * entry, header + (i % 12 + 1) * entry);
+  const path = join(work, "full.dir");
+  writeFileSync(path, full);
+  return path;
+}
+
+// On a phone's screen, a table of 200 entries: a tapped cell's reason shows
+// near it, the header row stays in view as the table scrolls, a setting
+// that takes the letter away says so, and the settings are there on the
+// next visit.
+async function checkWhereTheEyeIs(browser, origin) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 800 }, hasTouch: true });
+  const page = await context.newPage();
+  await page.goto(origin + "/");
+  await page.waitForSelector("body[data-ready=true]");
+  await page.setInputFiles("#directory-file", fullDirectory());
+  await page.waitForSelector("#entries tr");
+  await page.check('input[name="layout"][value="a"]');
+  await page.selectOption("#protocol", "K");
+  check((await page.$$("#entries tr")).length === 201, "the table holds the 200 entries");
+  const last = (await page.$$("#entries td.changed")).at(-1);
+  await last.tap();
+  const [reason, gap] = await page.evaluate(() => {
+    const cell = document.activeElement.getBoundingClientRect();
+    const shown = document.getElementById("reason").getBoundingClientRect();
+    return [document.getElementById("reason").textContent, Math.abs(cell.top - shown.bottom)];
+  });
+  check(reason.length > 0, "a tapped cell's reason is shown");
+  check(gap <= 800, `the reason shows within a screen of the tapped cell (${Math.round(gap)} px)`);
+  const header = await page.evaluate(() => {
+    const frame = document.getElementById("entries-frame");
+    frame.scrollTop = frame.scrollHeight;
+    return document.querySelector("#entries th").getBoundingClientRect().top - frame.getBoundingClientRect().top;
+  });
+  check(Math.abs(header) <= 2, `the header row stays at the top of the scrolled table (${header} px)`);
+
+  await page.check('input[name="layout"][value="b"]');
+  check((await page.textContent("#convert-status")).includes("does not offer the protocol K"),
+        "a layout whose converter lacks the letter says that it was taken away");
+  await page.selectOption("#protocol", "Z");
+  await page.selectOption("#encoding", "cp850");
+  const next = await context.newPage();
+  await next.goto(origin + "/");
+  await next.waitForSelector("body[data-ready=true]");
+  await next.setInputFiles("#directory-file", join(samples, "vantel.dir"));
+  await next.waitForSelector("#entries tr");
+  check(await next.isChecked('input[name="layout"][value="b"]') &&
+          (await next.$eval("#protocol", (s) => s.value)) === "Z" &&
+          (await next.$eval("#encoding", (s) => s.value)) === "cp850",
+        "the next visit has the layout, the letter and the code page chosen last");
+  await context.close();
 }
 
 function findChromium() {
@@ -198,17 +342,21 @@ async function main() {
 
   // Every change of a setting after a conversion withdraws the downloads:
   // they belong to the settings they were made with.
-  for (const change of [
-    () => page.check("input[name=layout][value=a]"),
-    () => page.selectOption("#protocol", "X"),
-    () => page.fill("#book-name", "other.fon"),
-    () => page.selectOption("#encoding", "cp850"),
+  // A setting's change says so (a status the screen reader reads); the
+  // name's, typed letter by letter, only shows in the names beside it.
+  const withdrawn = "The downloads were withdrawn: convert again with the new settings.";
+  for (const [change, status] of [
+    [() => page.check("input[name=layout][value=a]"), withdrawn],
+    [() => page.selectOption("#protocol", "X"), withdrawn],
+    [() => page.fill("#book-name", "other.fon"), ""],
+    [() => page.selectOption("#encoding", "cp850"), withdrawn],
   ]) {
     await convertInPage(join(samples, "vantel.dir"), "b", "Z");
     check((await page.$$("#downloads a")).length === 2, "a conversion offers two downloads");
     await change();
-    check((await page.$$("#downloads a")).length === 0 && (await page.textContent("#convert-status")) === "",
-          "a changed setting withdraws the downloads and the status");
+    const told = await page.textContent("#convert-status");
+    check((await page.$$("#downloads a")).length === 0 && told === status,
+          `a changed setting withdraws the downloads and says so: "${told}"`);
   }
   await page.fill("#book-name", "lumaro.fon");
   await page.selectOption("#encoding", "cp437");
@@ -674,6 +822,9 @@ async function main() {
   await filePage.waitForSelector("body[data-ready=true]", { timeout: 20000 }).catch(() => {});
   check((await filePage.getAttribute("body", "data-ready")) === "true", "the page works from file://");
   await filePage.close();
+
+  await checkWhereTheEyeIs(browser, origin);
+  await checkUpdate(browser);
 
   check(blocked.length === 0, `no request left the local server: ${blocked.join(", ")}`);
   check(consoleErrors.length === 0, `no console error: ${consoleErrors.join(" | ")}`);
