@@ -25,6 +25,12 @@ need g++ g++ command -v g++
 need CLI11 libcli11-dev test -e /usr/include/CLI/CLI.hpp
 need "{fmt}" libfmt-dev test -e /usr/include/fmt/format.h
 need nlohmann/json nlohmann-json3-dev test -e /usr/include/nlohmann/json.hpp
+need pkg-config pkg-config command -v pkg-config
+need libxlsxwriter libxlsxwriter-dev test -e /usr/include/xlsxwriter.h
+# minizip's headers include zlib's, which its package does not bring.
+need minizip libminizip-dev test -e /usr/include/minizip/unzip.h
+need zlib zlib1g-dev test -e /usr/include/zlib.h
+need expat libexpat1-dev test -e /usr/include/expat.h
 if [ -n "$missing" ]; then
     echo "demo: missing:$missing" >&2
     echo "demo: on Debian or Ubuntu: sudo apt-get install$packages" >&2

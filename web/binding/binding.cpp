@@ -17,12 +17,15 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <variant>
 #include <vector>
 
 #include "formats/characters.hpp"
 #include "examine/code_pages.hpp"
 #include "examine/file_kinds.hpp"
 #include "examine/batch_plan.hpp"
+#include "examine/import.hpp"
+#include "examine/import_rows.hpp"
 #include "examine/output_names.hpp"
 #include "examine/preview.hpp"
 #include "examine/records.hpp"
@@ -430,6 +433,100 @@ emscripten::val convert(const emscripten::val& file, const emscripten::val& name
     return result;
 }
 
+// The directory's used entries as a list to edit: {"kind", "header",
+// "fields": [{"key", "number"}], "entries": [{key: value}]}, with the fields
+// that import reads from an entry (those it takes as they are stored), each
+// value as export writes it. The list, edited, is what importList takes,
+// and a JSON export that `vantel2lumaro import` takes as well.
+std::string editable_list(const emscripten::val& file, const emscripten::val& version,
+                          const emscripten::val& encoding) {
+    Arguments arguments;
+    const EntryVersion source = arguments.version(version);
+    const examine::Encoding code_page = arguments.encoding(encoding);
+    const std::vector<Byte> bytes = arguments.file(file);
+    if (arguments.wrong()) return arguments.error_value();
+    const FileKind kind = examine::directory_kind(source);
+    const examine::Document document = examine::read_document(bytes, kind, code_page, false);
+    Json fields = Json::array();
+    std::vector<std::string_view> keys;
+    for (const std::string_view key : document.keys) {
+        if (!examine::is_required(kind, key)) continue;
+        keys.push_back(key);
+    }
+    Json entries = Json::array();
+    for (std::size_t i = 0; i < document.entries.size(); ++i) {
+        if (!document.used[i]) continue;
+        Json entry = Json::object();
+        for (const std::string_view key : keys) {
+            const examine::Value* value = document.entries[i].find(key);
+            if (value == nullptr) continue;
+            if (const auto* number = std::get_if<long long>(value)) {
+                entry[std::string(key)] = *number;
+            } else {
+                entry[std::string(key)] = examine::text_of(*value);
+            }
+        }
+        entries.push_back(std::move(entry));
+    }
+    for (const std::string_view key : keys) {
+        const bool number = !document.entries.empty() && document.entries.front().find(key) != nullptr &&
+                            std::holds_alternative<long long>(*document.entries.front().find(key));
+        fields.push_back({{"key", std::string(key)}, {"number", number}});
+    }
+    return dump(Json{{"kind", std::string(examine::info_of(kind).name)},
+                     {"header", document.header},
+                     {"fields", fields},
+                     {"entries", entries}});
+}
+
+// An edited list made into the phone book and the prefix file, as `import`
+// makes them from the same list as a JSON export: {"errors": [{"place",
+// "field", "rule"}], "error_count"}, and where there is none the two files'
+// bytes.
+emscripten::val import_list(const emscripten::val& list, const emscripten::val& layout, const emscripten::val& letter,
+                            const emscripten::val& encoding) {
+    emscripten::val result = emscripten::val::object();
+    Arguments arguments;
+    const std::string text = arguments.text(list, "list");
+    const PhoneBookLayout target = arguments.layout(layout);
+    const std::optional<char> chosen = arguments.letter(letter);
+    const examine::Encoding code_page = arguments.encoding(encoding);
+    if (arguments.wrong()) {
+        result.set("error", arguments.problem());
+        return result;
+    }
+    examine::ImportSource source;
+    source.name = "the list";
+    source.text = text;
+    source.format = examine::ExportFormat::json;
+    examine::ImportSettings settings;
+    settings.layout = target;
+    settings.letter = chosen.value_or('X');
+    settings.encoding = code_page;
+    const examine::Imported imported = examine::import_exports({source}, settings);
+    emscripten::val errors = emscripten::val::array();
+    for (const examine::ImportError& found : imported.errors) {
+        emscripten::val one = emscripten::val::object();
+        one.set("place", found.place);
+        one.set("field", found.field);
+        one.set("rule", found.rule);
+        one.set("text", found.text());
+        errors.call<void>("push", one);
+    }
+    result.set("errors", errors);
+    result.set("error_count", imported.error_count);
+    if (imported.errors.empty()) {
+        const auto array = [](const std::vector<Byte>& data) {
+            return emscripten::val(emscripten::typed_memory_view(data.size(), data.data()))
+                .call<emscripten::val>("slice");
+        };
+        result.set("phone_book", array(imported.phone_book));
+        result.set("prefix_file", array(imported.prefix_file));
+        result.set("entries", imported.entries);
+    }
+    return result;
+}
+
 EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("describeFile", &describe_file);
     emscripten::function("unreadableFile", &unreadable_file);
@@ -439,6 +536,8 @@ EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("outputNames", &output_names);
     emscripten::function("batchNames", &batch_names);
     emscripten::function("convert", &convert);
+    emscripten::function("editableList", &editable_list);
+    emscripten::function("importList", &import_list);
 }
 
 }  // namespace vantel2lumaro::web

@@ -56,6 +56,8 @@ createVantel2Lumaro = (function (build) {
     outputNames: [".", "json"],
     batchNames: ["l", "json"],
     convert: ["b....", "object"],
+    editableList: ["b..", "json"],
+    importList: ["....", "object"],
   };
 
   function checked(module, name, [kinds, answer]) {

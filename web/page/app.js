@@ -213,6 +213,17 @@
       End: event.ctrlKey ? [gridCells.length - 1, Infinity] : [r, Infinity],
       PageDown: [r + 10, c], PageUp: [r - 10, c],
     };
+    const one = single();
+    if (one && one.edit && (event.key === "Enter" || event.key === "F2")) {
+      event.preventDefault();
+      openEditor(event.target);
+      return;
+    }
+    if (one && one.edit && event.key === "z" && (event.ctrlKey || event.metaKey)) {
+      event.preventDefault();
+      $("edit-undo").click();
+      return;
+    }
     if (!(event.key in moves)) return;
     event.preventDefault();
     focusCell(...moves[event.key]);
@@ -220,17 +231,37 @@
   // The reason of the cell reached, tapped or pointed at, just above the
   // table's frame.
   function showReason(cell) {
-    const reason = cell.querySelector(".reason");
-    $("reason").textContent = reason ? reason.textContent : "";
+    $("reason").textContent = [...cell.querySelectorAll(".reason")].map((reason) => reason.textContent).join("; ");
   }
-  $("entries").addEventListener("focusin", (event) => showReason(event.target.closest("td, th") ?? event.target));
+  $("entries").addEventListener("focusin", (event) => {
+    const reached = event.target.closest("td, th") ?? event.target;
+    showReason(reached);
+    const one = single();
+    if (one && one.edit && reached.dataset.row !== undefined) one.edit.row = Number(reached.dataset.row);
+  });
+  $("entries").addEventListener("dblclick", (event) => {
+    const reached = event.target.closest("td");
+    if (reached) openEditor(reached);
+  });
   $("entries").addEventListener("pointerover", (event) => {
     const cell = event.target.closest("td.changed");
     if (cell) showReason(cell);
   });
-  // A tap moves the grid's one Tab stop to the cell, as the arrow keys do.
+  // A tap moves the grid's one Tab stop to the cell, as the arrow keys do;
+  // a second tap on the cell reached edits it. (The press itself focuses
+  // the cell, so whether it was reached is seen before it.)
+  let reachedBeforePress = null;
+  $("entries").addEventListener("pointerdown", (event) => {
+    reachedBeforePress = document.activeElement;
+  });
   $("entries").addEventListener("click", (event) => {
-    const place = gridPlace(event.target.closest("td, th"));
+    const reached = event.target.closest("td, th");
+    if (!reached || event.target.closest("input")) return;
+    if (reachedBeforePress === reached && single()?.edit && event.detail === 1) {
+      openEditor(reached);
+      return;
+    }
+    const place = gridPlace(reached);
     if (place) focusCell(...place);
   });
 
@@ -255,16 +286,202 @@
     element.appendChild(reason);
   }
 
+  // ---- Editing the list ----
+  //
+  // The list as the module gives it (the fields import reads), each entry
+  // with an id that stays with it as it moves, the values it came with, the
+  // snapshots to undo to, and the errors import finds, by cell. What a value
+  // may be, and what the files become, are the module's: this code only
+  // keeps the values and shows what it says.
+  let nextEntryId = 0;
+  function startEditing(file) {
+    const list = parse(lib.editableList(file.bytes, file.version, $("encoding").value));
+    const entries = list.entries.map((values) => ({ id: nextEntryId++, values }));
+    file.edit = {
+      kind: list.kind, header: list.header, fields: list.fields, entries,
+      original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
+      undo: [], errors: new Map(), general: [], row: 0,
+    };
+  }
+  function listJson(edit) {
+    return JSON.stringify({ kind: edit.kind, header: edit.header, entries: edit.entries.map((entry) => entry.values) },
+                          null, 2) + "\n";
+  }
+  function isEdited(edit) {
+    const order = [...edit.original.keys()];
+    return edit.entries.length !== order.length ||
+      edit.entries.some((entry, i) => order[i] !== entry.id || edit.fields.some(({ key }) => cellEdited(edit, entry, key)));
+  }
+  function cellEdited(edit, entry, key) {
+    const original = edit.original.get(entry.id);
+    return original === undefined || original[key] !== entry.values[key];
+  }
+  // Every value checked as import checks it: each error tied to its cell,
+  // those of no cell told beside the table.
+  function validate(edit) {
+    const result = lib.importList(listJson(edit), layout(), $("protocol").value || "X", $("encoding").value);
+    edit.errors = new Map();
+    edit.general = [];
+    for (const error of result.errors ?? [{ place: "", field: "", text: result.error }]) {
+      const place = /^entry (\d+)$/.exec(error.place);
+      if (place && error.field) {
+        const key = `${Number(place[1]) - 1}:${error.field}`;
+        edit.errors.set(key, [...(edit.errors.get(key) ?? []), error.rule]);
+      } else {
+        edit.general.push(error.text);
+      }
+    }
+    return result;
+  }
+  function remember(edit) {
+    edit.undo.push(edit.entries.map((entry) => ({ id: entry.id, values: { ...entry.values } })));
+  }
+  // A value as typed: a whole number where the field holds one, else the text.
+  function typedValue(edit, key, text) {
+    const field = edit.fields.find((one) => one.key === key);
+    return field && field.number && /^[0-9]{1,10}$/.test(text) ? Number(text) : text;
+  }
+  function announceEdit(edit) {
+    const count = edit.errors.size + edit.general.length;
+    let text = isEdited(edit) ? "The list is edited." : "The list is as the directory holds it.";
+    if (count > 0) {
+      const [key, rules] = [...edit.errors.entries()][0] ?? [];
+      const first = key ? `entry ${Number(key.split(":")[0]) + 1}, ${key.split(":")[1]}: ${rules[0]}` : edit.general[0];
+      text += ` ${count === 1 ? "1 value the phone book cannot hold" : `${count} values the phone book cannot hold`}` +
+              `, the first: ${first}`;
+    }
+    if ($("edit-status").textContent !== text) $("edit-status").textContent = text;
+  }
+
+  function showEditGrid(file) {
+    const edit = file.edit;
+    validate(edit);
+    const table = $("entries");
+    table.replaceChildren();
+    const head = document.createElement("tr");
+    gridCells = [[cell(head, "#", true)]];
+    for (const { key } of edit.fields) gridCells[0].push(cell(head, key, true));
+    table.appendChild(head);
+    edit.entries.forEach((entry, r) => {
+      const row = document.createElement("tr");
+      const number = cell(row, String(r + 1), true);
+      number.setAttribute("role", "rowheader");
+      const line = [number];
+      for (const { key } of edit.fields) {
+        const element = cell(row, String(entry.values[key] ?? ""));
+        element.dataset.key = key;
+        element.dataset.row = String(r);
+        if (cellEdited(edit, entry, key)) {
+          element.classList.add("edited");
+          const mark = document.createElement("span");
+          mark.className = "reason";
+          mark.textContent = "edited";
+          element.appendChild(mark);
+        }
+        const rules = edit.errors.get(`${r}:${key}`);
+        if (rules) {
+          element.classList.add("invalid");
+          element.setAttribute("aria-invalid", "true");
+          const reason = document.createElement("span");
+          reason.className = "reason";
+          reason.textContent = `${key}: ${rules.join("; ")}`;
+          element.appendChild(reason);
+        }
+        line.push(element);
+      }
+      gridCells.push(line);
+      table.appendChild(row);
+    });
+    $("changes-summary").textContent = "";
+    $("edit-undo").disabled = edit.undo.length === 0;
+    announceEdit(edit);
+    updateScrollHint();
+  }
+
+  // The cell of row `r` (from 0, of the entries) and `key` reached again
+  // after the grid is drawn anew.
+  function focusEntryCell(edit, r, key) {
+    const column = Math.max(1, edit.fields.findIndex((field) => field.key === key) + 1);
+    focusCell(Math.min(r, edit.entries.length - 1) + 1, column);
+  }
+
+  function openEditor(element) {
+    const file = single();
+    if (!file || !file.edit || !element.dataset.key) return;
+    const edit = file.edit;
+    const r = Number(element.dataset.row);
+    const key = element.dataset.key;
+    const entry = edit.entries[r];
+    const input = document.createElement("input");
+    input.type = "text";
+    input.value = String(entry.values[key] ?? "");
+    input.spellcheck = false;
+    input.setAttribute("aria-label", `${key} of entry ${r + 1}`);
+    element.replaceChildren(input);
+    input.focus();
+    input.select();
+    let done = false;
+    const finish = (keep) => {
+      if (done) return;
+      done = true;
+      const value = typedValue(edit, key, input.value);
+      if (keep && value !== entry.values[key]) {
+        remember(edit);
+        entry.values[key] = value;
+        withdrawResults();
+      }
+      showEditGrid(file);
+      updateConvertButton();
+      focusEntryCell(edit, r, key);
+    };
+    input.addEventListener("keydown", (event) => {
+      event.stopPropagation();
+      if (event.key === "Enter") finish(true);
+      if (event.key === "Escape") finish(false);
+    });
+    input.addEventListener("blur", () => finish(true));
+  }
+
+  // What the buttons do to the entry of the cell reached last.
+  function editAction(change) {
+    const file = single();
+    if (!file || !file.edit) return;
+    const edit = file.edit;
+    const key = edit.fields[0].key;
+    remember(edit);
+    const r = change(edit, Math.min(edit.row, Math.max(0, edit.entries.length - 1)));
+    withdrawResults();
+    showEditGrid(file);
+    updateConvertButton();
+    if (edit.entries.length > 0) focusEntryCell(edit, r, key);
+  }
+
   function clearDirectory() {
     $("entries").replaceChildren();
     $("header-strings").replaceChildren();
     $("changes-summary").textContent = "";
     $("legend").hidden = true;
     $("reason").textContent = "";
+    $("edit-bar").hidden = true;
     gridCells = [];
   }
 
   function showDirectory(file) {
+    $("edit-bar").hidden = false;
+    $("edit-toggle").setAttribute("aria-pressed", String(Boolean(file.edit)));
+    $("edit-tools").hidden = !file.edit;
+    $("edit-help").hidden = !file.edit;
+    if (file.edit) {
+      const header = $("header-strings");
+      const title = document.createElement("p");
+      title.textContent = "Header strings: " + file.edit.header.map((text, i) => `${i + 1} "${text}"`).join(", ");
+      header.replaceChildren(title);
+      showEditGrid(file);
+      $("legend").hidden = true;
+      if (gridCells.length > 0) gridCells[0][0].tabIndex = 0;
+      return;
+    }
+    $("edit-status").textContent = "";
     const directory = parse(lib.entriesTable(file.bytes, file.version, layout(), $("encoding").value,
                                              $("protocol").value));
     $("changes-summary").textContent = directory.summary;
@@ -431,6 +648,7 @@
     const file = single();
     const names = showNames();
     if (file === null || names === null) return;
+    if (file.edit && isEdited(file.edit)) return convertEdited(file, names);
     const started = performance.now();
     const result = lib.convert(file.bytes, file.name, file.version, layout(), $("protocol").value);
     const milliseconds = performance.now() - started;
@@ -447,6 +665,75 @@
     offerDownload(names.prefix_file, result.prefix_file);
     $("downloads").querySelector("a").focus();
   }
+
+  // The edited list made into the files as `vantel2lumaro import` makes them
+  // from the same list; nothing where a value cannot be held.
+  function convertEdited(file, names) {
+    const result = validate(file.edit);
+    if (result.error || result.errors.length > 0) {
+      showEditGrid(file);
+      showError(result.error ?? [`The files are not made: ${count(result.error_count, "value", "values")} the phone ` +
+                                  "book cannot hold.", ...result.errors.slice(0, 5).map((error) => error.text)].join(" "));
+      return;
+    }
+    $("convert-status").textContent = `Made from the edited list of ${count(result.entries, "entry", "entries")}, as ` +
+                                      "vantel2lumaro import makes it.";
+    offerDownload(names.phone_book, result.phone_book);
+    offerDownload(names.prefix_file, result.prefix_file);
+    $("downloads").querySelector("a").focus();
+  }
+
+  $("edit-toggle").addEventListener("click", () => {
+    const file = single();
+    if (!file || file.bytes === null || file.version === "") return;
+    if (file.edit) {
+      if (isEdited(file.edit) && !window.confirm("Leave editing? The edits are lost.")) return;
+      file.edit = null;
+    } else {
+      startEditing(file);
+    }
+    refresh();
+    $("edit-toggle").focus();
+  });
+  $("edit-add").addEventListener("click", () => editAction((edit, r) => {
+    const values = {};
+    for (const { key, number } of edit.fields) values[key] = number ? 0 : "";
+    const at = edit.entries.length === 0 ? 0 : r + 1;
+    edit.entries.splice(at, 0, { id: nextEntryId++, values });
+    return at;
+  }));
+  $("edit-delete").addEventListener("click", () => editAction((edit, r) => {
+    edit.entries.splice(r, 1);
+    return Math.max(0, r - 1);
+  }));
+  const move = (by) => (edit, r) => {
+    const to = r + by;
+    if (to < 0 || to >= edit.entries.length) return r;
+    [edit.entries[r], edit.entries[to]] = [edit.entries[to], edit.entries[r]];
+    return to;
+  };
+  $("edit-up").addEventListener("click", () => editAction(move(-1)));
+  $("edit-down").addEventListener("click", () => editAction(move(1)));
+  $("edit-undo").addEventListener("click", () => {
+    const file = single();
+    if (!file || !file.edit || file.edit.undo.length === 0) return;
+    file.edit.entries = file.edit.undo.pop();
+    withdrawResults();
+    showEditGrid(file);
+    updateConvertButton();
+    focusEntryCell(file.edit, file.edit.row, file.edit.fields[0].key);
+  });
+  $("edit-download").addEventListener("click", () => {
+    const file = single();
+    if (!file || !file.edit) return;
+    const link = document.createElement("a");
+    link.href = URL.createObjectURL(new Blob([listJson(file.edit)], { type: "application/json" }));
+    link.download = file.name.replace(/\.[^.]*$/, "") + ".json";
+    document.body.appendChild(link);
+    link.click();
+    link.remove();
+    setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  });
 
   const input = $("directory-file");
   // Emptied as the chooser opens, so that choosing the same file again
@@ -519,7 +806,8 @@
       for (let at = 0; at < file.bytes.length; at += 8192) {
         binary += String.fromCharCode(...file.bytes.subarray(at, at + 8192));
       }
-      return { name: file.name, version: file.version, bytes: btoa(binary) };
+      const edit = file.edit ? { ...file.edit, original: [...file.edit.original], errors: [] } : null;
+      return { name: file.name, version: file.version, bytes: btoa(binary), edit };
     });
     try {
       sessionStorage.setItem(filesKey, JSON.stringify(kept));
@@ -538,9 +826,14 @@
     if (!Array.isArray(kept) || kept.length === 0) return;
     const files = kept.map(({ name, bytes }) => new File([Uint8Array.from(atob(bytes), (c) => c.charCodeAt(0))], name));
     await loadFiles(files);
-    kept.forEach(({ version }, i) => {
+    kept.forEach(({ version, edit }, i) => {
       const file = state.files[i];
-      if (file && file.short && version) file.version = version;
+      if (!file) return;
+      if (file.short && version) file.version = version;
+      if (edit) {
+        file.edit = { ...edit, original: new Map(edit.original), errors: new Map() };
+        nextEntryId = Math.max(nextEntryId, ...edit.entries.map((entry) => entry.id + 1));
+      }
     });
     refresh();
   }

@@ -261,6 +261,143 @@ async function main() {
     await page.waitForSelector("body[data-ready=true]");
   }
 
+  // ---- Editing the list before converting ----
+
+  const companion = join(converters ?? "", "vantel2lumaro");
+  const companionBuilt = existsSync(companion);
+  // What `vantel2lumaro` gives: standard output, and the files it wrote.
+  function runCompanion(args, folder) {
+    const done = spawnSync(companion, args, { cwd: folder, encoding: "latin1" });
+    return { status: done.status, out: done.stdout, err: done.stderr };
+  }
+
+  // A click on a cell reaches it; on the cell reached already, it edits it.
+  async function editCell(row, key, value) {
+    await page.click(`#entries td[data-row="${row}"][data-key="${key}"]`);
+    if (!(await page.$("#entries td input"))) await page.keyboard.press("Enter");
+    await page.fill("#entries td input", value);
+    await page.keyboard.press("Enter");
+  }
+  async function onEntry(row, button) {
+    await page.click(`#entries td[data-row="${row}"][data-key="name"]`);
+    await page.click(button);
+  }
+  async function pageFiles() {
+    await page.click("#convert");
+    await page.waitForSelector("#downloads a >> nth=1");
+    const files = [];
+    for (const link of await page.$$("#downloads a")) {
+      const [download] = await Promise.all([page.waitForEvent("download"), link.click()]);
+      files.push(readFileSync(await download.path()));
+    }
+    return files;
+  }
+
+  // Edits made in the page (values typed into cells, entries deleted and
+  // moved) give the files that `vantel2lumaro import` makes of the same
+  // edits to the directory's JSON export: random edits, several rounds.
+  async function checkEditing() {
+    await open();
+    await pick(join(samples, "vantel.dir"));
+    await page.check("input[name=layout][value=a]");
+    await page.selectOption("#protocol", "X");
+    await page.click("#edit-toggle");
+    check((await page.getAttribute("#edit-toggle", "aria-pressed")) === "true", "the table is in editing");
+    const keys = await page.$$eval("#entries tr:first-child th", (cells) => cells.map((c) => c.textContent));
+    check(keys[0] === "#" && keys.includes("name") && keys.includes("baud") && !keys.includes("speed"),
+          `the editable fields are those import reads: ${keys.join(" ")}`);
+
+    // A value the phone book cannot hold: tied to its cell, told, no files; undone.
+    await editCell(0, "name", "n".repeat(30));
+    const bad = await page.$eval('#entries td[data-row="0"][data-key="name"]', (td) => ({
+      invalid: td.getAttribute("aria-invalid"), reason: td.querySelector(".reason:last-child")?.textContent }));
+    check(bad.invalid === "true" && /30 characters, more than the 25/.test(bad.reason ?? ""),
+          `a name too long is refused in its cell: ${JSON.stringify(bad)}`);
+    check((await page.textContent("#reason")).includes("30 characters"), "its reason shows above the table");
+    check((await page.textContent("#edit-status")).includes("1 value the phone book cannot hold"),
+          `the refusal is announced: ${await page.textContent("#edit-status")}`);
+    await page.click("#convert");
+    check((await page.$$("#downloads a")).length === 0 && (await page.textContent("#error")).includes("not made"),
+          "no files are made from a list with a value the book cannot hold");
+    await page.click("#edit-undo");
+    check((await page.$$("#entries td.invalid")).length === 0 && (await page.$$("#entries td.edited")).length === 0,
+          "Undo takes the edit back");
+
+    // An added entry: the page's list, imported by the command line, gives the page's files.
+    await onEntry(3, "#edit-add");
+    await editCell(4, "name", "Added BBS");
+    await editCell(4, "number", "555-0100");
+    check((await page.$$('#entries td.edited[data-row="4"]')).length >= 2, "an edited value is marked");
+    const [listDownload] = await Promise.all([page.waitForEvent("download"), page.click("#edit-download")]);
+    check(listDownload.suggestedFilename() === "vantel.json", `the list downloads as ${listDownload.suggestedFilename()}`);
+    const list = readFileSync(await listDownload.path());
+    const [book, prefix] = await pageFiles();
+    if (companionBuilt) {
+      const folder = join(work, "edit-added");
+      rmSync(folder, { recursive: true, force: true });
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, "list.json"), list);
+      const made = runCompanion(["import", "--layout", "a", "--protocol", "x", "-o", "cli", "list.json"], folder);
+      check(made.status === 0, `the page's list imports on the command line: ${made.err}`);
+      check(made.status === 0 && readFileSync(join(folder, "cli.fon")).equals(book) &&
+              readFileSync(join(folder, "cli.pre")).equals(prefix),
+            "the page's files are what import makes of the page's list");
+    }
+
+    // Random edits, the same in the page and on the command line's export.
+    if (!companionBuilt) {
+      console.log("no vantel2lumaro built: the page's edits are not compared with the command line's");
+      return;
+    }
+    let seed = 7;
+    const random = (n) => {
+      seed = (seed * 1103515245 + 12345) % 2147483648;
+      return (seed >>> 8) % n;
+    };
+    const word = () => Array.from({ length: 1 + random(18) }, () => "abcdefgh XYZ0123-"[random(17)]).join("");
+    for (let round = 0; round < 3; round += 1) {
+      const folder = join(work, `edit-round-${round}`);
+      rmSync(folder, { recursive: true, force: true });
+      mkdirSync(folder, { recursive: true });
+      writeFileSync(join(folder, "vantel.dir"), readFileSync(join(samples, "vantel.dir")));
+      const layout = round % 2 === 0 ? "a" : "b";
+      const exported = runCompanion(["export", "--format", "json", "vantel.dir"], folder);
+      const document = JSON.parse(Buffer.from(exported.out, "latin1").toString("utf8"));
+      await open();
+      await pick(join(samples, "vantel.dir"));
+      await page.check(`input[name=layout][value=${layout}]`);
+      await page.selectOption("#protocol", "Z");
+      await page.click("#edit-toggle");
+      const done = [];
+      for (let n = 0; n < 5; n += 1) {
+        const entries = document.entries;
+        const row = random(entries.length);
+        const kind = random(4);
+        if (kind <= 1) {
+          const key = ["name", "number", "short_text_1", "long_text"][random(4)];
+          const value = key === "number" ? word().slice(0, 15) : key === "short_text_1" ? word().slice(0, 8) : word();
+          entries[row][key] = value;
+          await editCell(row, key, value);
+          done.push(`${key} of ${row + 1} = ${value}`);
+        } else if (kind === 2 && entries.length > 2) {
+          entries.splice(row, 1);
+          await onEntry(row, "#edit-delete");
+          done.push(`delete ${row + 1}`);
+        } else if (row + 1 < entries.length) {
+          [entries[row], entries[row + 1]] = [entries[row + 1], entries[row]];
+          await onEntry(row, "#edit-down");
+          done.push(`move ${row + 1} down`);
+        }
+      }
+      writeFileSync(join(folder, "edited.json"), JSON.stringify(document));
+      const made = runCompanion(["import", "--layout", layout, "--protocol", "z", "-o", "cli", "edited.json"], folder);
+      const [pageBook, pagePrefix] = await pageFiles();
+      check(made.status === 0 && readFileSync(join(folder, "cli.fon")).equals(pageBook) &&
+              readFileSync(join(folder, "cli.pre")).equals(pagePrefix),
+            `round ${round}: the page's edits give import's files (${done.join("; ")}): ${made.err}`);
+    }
+  }
+
   // Picks files and waits until the page has read them. The field is
   // emptied first, as a click on it empties it before the chooser opens, so
   // that the same file picked again is read again.
@@ -823,6 +960,7 @@ async function main() {
   check((await filePage.getAttribute("body", "data-ready")) === "true", "the page works from file://");
   await filePage.close();
 
+  await checkEditing();
   await checkWhereTheEyeIs(browser, origin);
   await checkUpdate(browser);
 
