@@ -100,15 +100,6 @@ Done read_csv_records(std::string_view text, char delimiter, const std::function
     return {};
 }
 
-// Keeps a row while the input has given fewer than rows_kept_per_input, and
-// counts the others.
-void keep_row(ReadExport& parsed, Row&& row) {
-    if (parsed.rows.size() < rows_kept_per_input) {
-        parsed.rows.push_back(std::move(row));
-    } else {
-        ++parsed.rows_not_kept;
-    }
-}
 
 // Where `text` nests arrays and objects deeper than json_depth_limit: "at
 // line 1, column 17", or nothing. A scan without recursion, so that no file
@@ -547,6 +538,14 @@ void parse_workbook(const ImportSource& source, ReadExport& parsed, Errors& erro
 }
 
 }  // namespace
+
+void keep_row(ReadExport& parsed, Row&& row) {
+    if (parsed.rows.size() < rows_kept_per_input) {
+        parsed.rows.push_back(std::move(row));
+    } else {
+        ++parsed.rows_not_kept;
+    }
+}
 
 bool has_header_row(const ImportSource& source) {
     return source.format == ExportFormat::xlsx || (source.format == ExportFormat::csv && source.csv.header_row);

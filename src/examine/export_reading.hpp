@@ -171,4 +171,8 @@ const std::vector<std::string_view>& keys_of(FileKind kind);
 
 ReadExport read_export(const ImportSource& source, Errors& errors);
 
+// Keeps a row while the input has given fewer than rows_kept_per_input, and
+// counts the others: for a reader of its own (the page's list).
+void keep_row(ReadExport& parsed, Row&& row);
+
 }  // namespace vantel2lumaro::examine

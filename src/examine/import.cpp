@@ -6,6 +6,7 @@
 #include <span>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <set>
 #include <utility>
@@ -162,6 +163,9 @@ void read_rows(const ImportSource& source, std::size_t index, FileKind kind, con
     }
 }
 
+// What input i's reading gives: its rows as the file holds them.
+using InputReader = std::function<ReadExport(std::size_t input, Errors& errors)>;
+
 // Every input's entries, and the header strings of the first that holds
 // them (or of --prefix).
 struct ReadInputs {
@@ -174,7 +178,7 @@ struct ReadInputs {
 };
 
 void read_inputs(const std::vector<ImportSource>& sources, const ImportSettings& settings, Imported& imported,
-                 Errors& errors, ReadInputs& read) {
+                 Errors& errors, ReadInputs& read, const InputReader& read_input) {
     read.parsed.reserve(sources.size());
     if (!settings.prefix_name.empty()) {
         read.header = header_of_prefix_file(settings, errors);
@@ -183,7 +187,7 @@ void read_inputs(const std::vector<ImportSource>& sources, const ImportSettings&
     for (std::size_t i = 0; i < sources.size(); ++i) {
         const ImportSource& source = sources[i];
         const std::size_t errors_before = imported.errors.size();
-        read.parsed.push_back(read_export(source, errors));
+        read.parsed.push_back(read_input(i, errors));
         // An input that could not be read at all may have held the header
         // strings: their absence is then no error of its own.
         read.unread_input =
@@ -315,9 +319,9 @@ void assemble_book(const ReadInputs& read, const Makers& makers, const std::arra
 }
 
 void import_into(Imported& imported, const std::vector<ImportSource>& sources, const ImportSettings& settings,
-                 Errors& errors) {
+                 Errors& errors, const InputReader& read_input) {
     ReadInputs read;
-    read_inputs(sources, settings, imported, errors, read);
+    read_inputs(sources, settings, imported, errors, read, read_input);
     std::size_t entries_given = read.entries.size();
     for (const ReadExport& input : read.parsed) entries_given += input.rows_not_kept;
     if (entries_given > phone_book_entry_count) {
@@ -341,15 +345,28 @@ void import_into(Imported& imported, const std::vector<ImportSource>& sources, c
     assemble_book(read, makers, converted, settings.layout, imported);
 }
 
-}  // namespace
-
-Imported import_exports(const std::vector<ImportSource>& sources, const ImportSettings& settings) {
+Imported import_with(const std::vector<ImportSource>& sources, const ImportSettings& settings,
+                     const InputReader& read_input) {
     Imported imported;
     Errors errors(imported.errors);
-    import_into(imported, sources, settings, errors);
+    import_into(imported, sources, settings, errors, read_input);
     imported.error_count = errors.count();
     errors.list_the_rest();
     return imported;
+}
+
+}  // namespace
+
+Imported import_exports(const std::vector<ImportSource>& sources, const ImportSettings& settings) {
+    return import_with(sources, settings,
+                       [&](std::size_t i, Errors& errors) { return read_export(sources[i], errors); });
+}
+
+Imported import_read(const std::string& name, const ReadExport& rows, const ImportSettings& settings) {
+    ImportSource source;
+    source.name = name;
+    source.format = ExportFormat::json;
+    return import_with({source}, settings, [&](std::size_t, Errors&) { return rows; });
 }
 
 Result<std::vector<Difference>> changes_against(const std::string& name, Bytes file, const Imported& imported,

@@ -67,6 +67,11 @@ struct Imported {
 // where only it offers the letter).
 Imported import_exports(const std::vector<ImportSource>& sources, const ImportSettings& settings);
 
+// The same for one input whose rows are read already, as a JSON export's
+// (the page's list, which it holds as values, not as a file): every rule
+// of a value applies as it does to a file's.
+Imported import_read(const std::string& name, const ReadExport& rows, const ImportSettings& settings);
+
 // Every change of the new book against a file the exports came from (a
 // directory or a phone book, in `file`): each field whose value differs
 // from what that file itself imports to with the same settings, which for

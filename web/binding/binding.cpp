@@ -479,15 +479,53 @@ std::string editable_list(const emscripten::val& file, const emscripten::val& ve
                      {"entries", entries}});
 }
 
+// The page's list ({"kind", "header", "entries": [{key: value}]}) as the
+// rows a JSON export of it gives: a number as a number, a text as a text.
+examine::ReadExport rows_of_list(const emscripten::val& list, Arguments& arguments) {
+    examine::ReadExport rows;
+    if (list.typeOf().as<std::string>() != "object" || list.isNull() || !list["entries"].isArray()) {
+        arguments.refuse("list: an object with the entries is needed");
+        return rows;
+    }
+    rows.kind = examine::kind_named(arguments.text(list["kind"], "kind"));
+    rows.header = arguments.texts(list["header"], "header");
+    const emscripten::val entries = list["entries"];
+    const emscripten::val keys_of = emscripten::val::global("Object")["keys"];
+    const auto count = entries["length"].as<std::size_t>();
+    for (std::size_t i = 0; i < count && !arguments.wrong(); ++i) {
+        const emscripten::val entry = entries[i];
+        examine::Row row{fmt::format("entry {}", i + 1), {}};
+        const emscripten::val keys = keys_of(entry);
+        const auto key_count = keys["length"].as<std::size_t>();
+        for (std::size_t k = 0; k < key_count && !arguments.wrong(); ++k) {
+            const std::string key = arguments.text(keys[k], "key");
+            const emscripten::val value = entry[keys[k]];
+            examine::Cell cell;
+            if (value.isNumber() && emscripten::val::global("Number").call<bool>("isSafeInteger", value)) {
+                cell.type = examine::Cell::Type::integer;
+                cell.integer = static_cast<long long>(value.as<double>());
+            } else if (value.isString()) {
+                cell.type = examine::Cell::Type::text;
+                cell.text = arguments.text(value, "value");
+            } else if (!value.isNull()) {
+                cell.type = examine::Cell::Type::other;
+            }
+            row.fields.emplace_back(key, std::move(cell));
+        }
+        examine::keep_row(rows, std::move(row));
+    }
+    return rows;
+}
+
 // An edited list made into the phone book and the prefix file, as `import`
 // makes them from the same list as a JSON export: {"errors": [{"place",
-// "field", "rule"}], "error_count"}, and where there is none the two files'
-// bytes.
+// "field", "rule", "text"}], "error_count"}, and where there is none the
+// two files' bytes.
 emscripten::val import_list(const emscripten::val& list, const emscripten::val& layout, const emscripten::val& letter,
                             const emscripten::val& encoding) {
     emscripten::val result = emscripten::val::object();
     Arguments arguments;
-    const std::string text = arguments.text(list, "list");
+    const examine::ReadExport rows = rows_of_list(list, arguments);
     const PhoneBookLayout target = arguments.layout(layout);
     const std::optional<char> chosen = arguments.letter(letter);
     const examine::Encoding code_page = arguments.encoding(encoding);
@@ -495,15 +533,11 @@ emscripten::val import_list(const emscripten::val& list, const emscripten::val& 
         result.set("error", arguments.problem());
         return result;
     }
-    examine::ImportSource source;
-    source.name = "the list";
-    source.text = text;
-    source.format = examine::ExportFormat::json;
     examine::ImportSettings settings;
     settings.layout = target;
     settings.letter = chosen.value_or('X');
     settings.encoding = code_page;
-    const examine::Imported imported = examine::import_exports({source}, settings);
+    const examine::Imported imported = examine::import_read("the list", rows, settings);
     emscripten::val errors = emscripten::val::array();
     for (const examine::ImportError& found : imported.errors) {
         emscripten::val one = emscripten::val::object();

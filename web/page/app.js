@@ -319,7 +319,8 @@
   // Every value checked as import checks it: each error tied to its cell,
   // those of no cell told beside the table.
   function validate(edit) {
-    const result = lib.importList(listJson(edit), layout(), $("protocol").value || "X", $("encoding").value);
+    const list = { kind: edit.kind, header: edit.header, entries: edit.entries.map((entry) => entry.values) };
+    const result = lib.importList(list, layout(), $("protocol").value || "X", $("encoding").value);
     edit.errors = new Map();
     edit.general = [];
     for (const error of result.errors ?? [{ place: "", field: "", text: result.error }]) {

@@ -525,6 +525,10 @@ async function main() {
   for (const [typed, shown] of [["books/home.fon", "home.fon"], ["<b>x</b>/café.fon", "café.fon"],
                                 ["two words.fon", "two words.fon"], ["日本.fon", "日本.fon"],
                                 ["a.b.fon", "a.b.fon"], ["emoji😀.fon", "emoji😀.fon"]]) {
+    // Each on the page newly opened, as convertInPage does: Chromium holds
+    // back a page's later downloads.
+    await open();
+    await pick(join(samples, "vantel.dir"));
     await page.fill("#book-name", typed);
     check((await page.textContent("#output-names")).startsWith(`Phone book: ${shown};`), `the name ${typed} shown`);
     check((await page.getAttribute("#book-name", "aria-invalid")) === null, `${typed} is no invalid name`);
