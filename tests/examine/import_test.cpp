@@ -871,5 +871,29 @@ TEST(Import, AWorkbooksHeaderSheetHoldsTheTenStrings) {
               "in.xlsx: header 2: a backslash at character 1 starts no escape (\\\\ is a backslash)");
 }
 
+// Rows read already (the page's list, which it holds as values) import as
+// the file they were read from does, errors and all.
+TEST(Import, RowsReadAlreadyImportAsTheirFileDoes) {
+    const ByteVector directory = directory_used_up_to(EntryVersion::v2_0, 2, 9);
+    const Document document = read_document(directory, FileKind::dir20, Encoding::cp437, false);
+    std::string json = export_json("in", document, false);
+    for (const bool broken : {false, true}) {
+        SCOPED_TRACE(broken ? "a name too long" : "as exported");
+        if (broken) json.replace(json.find("\"name\": \"") + 9, 0, std::string(30, 'n'));
+        const ImportSource source{"in", json, ExportFormat::json, {}, std::nullopt};
+        std::vector<ImportError> unused;
+        Errors errors(unused);
+        const ReadExport rows = read_export(source, errors);
+        const ImportSettings settings{.layout = PhoneBookLayout::b, .letter = 'Z'};
+        const Imported from_file = import_exports({source}, settings);
+        const Imported from_rows = import_read("in", rows, settings);
+        EXPECT_EQ(first_error(from_rows), first_error(from_file));
+        EXPECT_EQ(from_rows.error_count, from_file.error_count);
+        EXPECT_TRUE(from_rows.phone_book == from_file.phone_book);
+        EXPECT_TRUE(from_rows.prefix_file == from_file.prefix_file);
+        EXPECT_EQ(from_file.errors.empty(), !broken);
+    }
+}
+
 }  // namespace
 }  // namespace vantel2lumaro::examine
