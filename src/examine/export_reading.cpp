@@ -100,7 +100,6 @@ Done read_csv_records(std::string_view text, char delimiter, const std::function
     return {};
 }
 
-
 // Where `text` nests arrays and objects deeper than json_depth_limit: "at
 // line 1, column 17", or nothing. A scan without recursion, so that no file
 // can drive the parser's.
