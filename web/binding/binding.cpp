@@ -188,8 +188,16 @@ std::string describe_file(const emscripten::val& file, const emscripten::val& na
         });
     }
     if (kind) {
-        return error(
-            fmt::format("{}: is a {}, not a Vantel dialing directory.", shown, examine::info_of(*kind).description));
+        // A phone book or a prefix file is shown, as `show` shows it, and
+        // not converted.
+        return dump(Json{
+            {"kind", std::string(examine::info_of(*kind).name)},
+            {"version", ""},
+            {"short", false},
+            {"view_only", true},
+            {"message", fmt::format("{}: {}, {}; shown here, not converted (it is no dialing directory).", shown,
+                                    examine::info_of(*kind).description, bytes_text(size))},
+        });
     }
     if (size <= examine::largest_kind_size && examine::may_be_short_directory(size)) {
         const std::size_t size_1_1b = directory_size(EntryVersion::v1_1b);
@@ -213,6 +221,26 @@ std::string describe_file(const emscripten::val& file, const emscripten::val& na
     }
     return error(fmt::format("{}: {} is not a Vantel dialing directory ({}).", shown, bytes_text(size),
                              examine::directory_sizes()));
+}
+
+// A phone book or a prefix file as `vantel2lumaro show` shows it: a book's
+// used entries under its columns ({"headings", "rows"}), a prefix file's
+// lines as the command prints them ({"text"}).
+std::string show_file(const emscripten::val& file, const emscripten::val& name, const emscripten::val& kind_name,
+                      const emscripten::val& encoding) {
+    Arguments arguments;
+    const std::string shown = shown_text(arguments.text(name, "name"));
+    const std::optional<FileKind> kind = examine::kind_named(arguments.text(kind_name, "kind"));
+    const examine::Encoding code_page = arguments.encoding(encoding);
+    const std::vector<Byte> bytes = arguments.file(file);
+    if (!arguments.wrong() && !kind) arguments.refuse("kind: no kind of file of these");
+    if (arguments.wrong()) return arguments.error_value();
+    const examine::Document document = examine::read_document(bytes, *kind, code_page, false);
+    if (*kind == FileKind::prefix || examine::is_directory(*kind)) {
+        return dump(Json{{"text", examine::show_document(shown, document, {})}});
+    }
+    const examine::EntryTable table = examine::entry_table(document, false, false);
+    return dump(Json{{"headings", table.headings}, {"rows", table.rows}});
 }
 
 // A file the page could not read at all, in the same words.
@@ -571,6 +599,7 @@ EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("batchNames", &batch_names);
     emscripten::function("convert", &convert);
     emscripten::function("editableList", &editable_list);
+    emscripten::function("showFile", &show_file);
     emscripten::function("importList", &import_list);
 }
 

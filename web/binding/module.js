@@ -57,6 +57,7 @@ createVantel2Lumaro = (function (build) {
     batchNames: ["l", "json"],
     convert: ["b....", "object"],
     editableList: ["b..", "json"],
+    showFile: ["b...", "json"],
     importList: ["....", "object"],
   };
 

@@ -76,9 +76,10 @@
     return state.files.length === 1 ? state.files[0] : null;
   }
 
-  // The files ready to convert: read, and of a version known or chosen.
+  // The files ready to convert: directories read, of a version known or
+  // chosen. A phone book or a prefix file is only shown.
   function ready() {
-    return state.files.filter((file) => file.bytes !== null && file.version !== "");
+    return state.files.filter((file) => file.bytes !== null && file.version !== "" && !file.viewOnly);
   }
 
   // One or many files: each read and told what it is; a short one asks its
@@ -91,7 +92,8 @@
     refresh();
     const files = [];
     for (const file of chosen) {
-      const item = { name: file.name, bytes: null, version: "", short: false, message: "", problem: "", outcome: "" };
+      const item = { name: file.name, bytes: null, version: "", short: false, message: "", problem: "", outcome: "",
+                     kind: "", viewOnly: false };
       try {
         const bytes = new Uint8Array(await file.arrayBuffer());
         const described = JSON.parse(lib.describeFile(bytes, file.name));
@@ -102,6 +104,8 @@
           item.version = described.version;
           item.short = described.short;
           item.message = described.message;
+          item.kind = described.kind ?? "";
+          item.viewOnly = Boolean(described.view_only);
         }
       } catch (error) {
         item.problem = JSON.parse(lib.unreadableFile(file.name, String(error.message ?? error))).error;
@@ -517,6 +521,29 @@
     updateScrollHint();
   }
 
+  // A phone book in the table as `show` lists it; a prefix file's lines as
+  // `show` prints them.
+  function showFile(file) {
+    const shown = parse(lib.showFile(file.bytes, file.name, file.kind, $("encoding").value));
+    if (shown.text !== undefined) {
+      $("changes-summary").textContent = shown.text;
+      return;
+    }
+    const table = $("entries");
+    table.replaceChildren();
+    const head = document.createElement("tr");
+    gridCells = [[]];
+    for (const heading of shown.headings) gridCells[0].push(cell(head, heading, true));
+    table.appendChild(head);
+    for (const cells of shown.rows) {
+      const row = document.createElement("tr");
+      gridCells.push(cells.map((text) => cell(row, text)));
+      table.appendChild(row);
+    }
+    gridCells[0][0].tabIndex = 0;
+    updateScrollHint();
+  }
+
   // The hint stands wherever the table is wider than its frame.
   function updateScrollHint() {
     const frame = $("entries-frame");
@@ -551,6 +578,8 @@
     if (files.length === 0) missing = "Choose a dialing directory first.";
     else if (ready().length === 0 && files.some((file) => file.short && file.version === "")) {
       missing = "Choose the version to read the directory as.";
+    } else if (ready().length === 0 && files.every((file) => file.viewOnly)) {
+      missing = "A phone book or a prefix file is shown, not converted: choose a dialing directory.";
     } else if (ready().length === 0) missing = "Choose a directory that can be converted.";
     else if ($("protocol").value === "") missing = "Choose a default protocol.";
     else if (files.length === 1 && showNames() === null) missing = "Give the phone book a name it can be saved as.";
@@ -573,7 +602,8 @@
     clearDirectory();
     try {
       if (ready().length > 0) fillProtocols();
-      if (one && one.bytes !== null && one.version !== "") showDirectory(one);
+      if (one && one.viewOnly) showFile(one);
+      if (one && one.bytes !== null && one.version !== "" && !one.viewOnly) showDirectory(one);
     } catch (error) {
       showError(error.message);
     }
@@ -621,6 +651,7 @@
     });
     for (const file of state.files) {
       if (file.problem) file.outcome = "Not converted.";
+      else if (file.viewOnly) file.outcome = "Not converted: it is no dialing directory.";
       else if (file.bytes !== null && file.version === "") file.outcome = "Not converted: choose its version.";
     }
     const status = [`Converted ${converted.length} of ${count(state.files.length, "file", "files")}.`, ...warnings];

@@ -272,6 +272,39 @@ async function main() {
   }
 
   // A click on a cell reaches it; on the cell reached already, it edits it.
+  // A phone book and a prefix file dropped on the page: shown as
+  // `vantel2lumaro show` shows them, never converted.
+  async function checkLookingInside() {
+    const folder = join(work, "look-inside");
+    rmSync(folder, { recursive: true, force: true });
+    mkdirSync(folder, { recursive: true });
+    const { book, prefix } = converterOutput("conv20a", join(samples, "vantel.dir"), "X");
+    writeFileSync(join(folder, "lumaro.fon"), book);
+    writeFileSync(join(folder, "lumaro.pre"), prefix);
+    await open();
+    await pick(join(folder, "lumaro.fon"));
+    check((await page.textContent("#file-status")).startsWith("lumaro.fon: Lumaro phone book, layout A, 23800 bytes"),
+          `a phone book is told for what it is: ${await page.textContent("#file-status")}`);
+    const rows = await page.$$eval("#entries tr", (lines) => lines.map((line) => [...line.children].map((c) => c.textContent)));
+    check(rows.length === 13 && rows[1].includes("Harbour Lights BBS"), `its entries are shown: ${rows.length} rows`);
+    check(await page.$eval("#convert", (b) => b.disabled) &&
+            (await page.textContent("#convert-hint")).startsWith("A phone book or a prefix file is shown, not converted"),
+          "a phone book is not converted, and the page says so");
+    if (companionBuilt) {
+      const shown = runCompanion(["show", "lumaro.fon"], folder);
+      const names = Buffer.from(shown.out, "latin1").toString("utf8");
+      check(rows.slice(1).every((cells) => names.includes(cells[1])), "the names are those `show` lists");
+    }
+    await pick(join(folder, "lumaro.pre"));
+    const lines = await page.textContent("#changes-summary");
+    check(lines.includes("lumaro.pre") && (await page.$$("#entries tr")).length === 0,
+          `a prefix file's lines are shown as show prints them: ${lines.slice(0, 80)}`);
+    if (companionBuilt) {
+      const shown = Buffer.from(runCompanion(["show", "lumaro.pre"], folder).out, "latin1").toString("utf8");
+      check(lines.trim() === shown.trim(), "the prefix file's lines are exactly `show`'s");
+    }
+  }
+
   async function editCell(row, key, value) {
     await page.click(`#entries td[data-row="${row}"][data-key="${key}"]`);
     if (!(await page.$("#entries td input"))) await page.keyboard.press("Enter");
@@ -965,6 +998,7 @@ async function main() {
   await filePage.close();
 
   await checkEditing();
+  await checkLookingInside();
   await checkWhereTheEyeIs(browser, origin);
   await checkUpdate(browser);
 
