@@ -85,10 +85,11 @@
   // One or many files: each read and told what it is; a short one asks its
   // version. The single file's table is shown; many files are listed, each
   // with its state.
-  async function loadFiles(chosen) {
+  async function loadFiles(chosen, adding = false) {
     const load = ++state.load;
     clearError();
-    state.files = [];
+    const kept = adding ? state.files : [];
+    state.files = kept;
     refresh();
     const files = [];
     for (const file of chosen) {
@@ -114,7 +115,7 @@
       if (load !== state.load) return;
       files.push(item);
     }
-    state.files = files;
+    state.files = [...kept, ...files];
     const one = single();
     if (one && one.problem) showError(one.problem);
     if (!one && files.some((file) => file.problem)) {
@@ -155,6 +156,13 @@
         });
         entry.append(" ", select);
       }
+      const remove = document.createElement("button");
+      remove.type = "button";
+      remove.className = "remove";
+      remove.textContent = "Remove";
+      remove.setAttribute("aria-label", `Remove ${file.name} from the list`);
+      remove.addEventListener("click", () => removeFile(i));
+      entry.append(" ", remove);
       if (file.outcome) {
         const outcome = document.createElement("strong");
         outcome.textContent = ` ${file.outcome}`;
@@ -162,6 +170,18 @@
       }
       list.appendChild(entry);
     });
+  }
+
+  // A file taken off the list; the focus goes to the next one's button, or
+  // to the file chooser when none is left.
+  function removeFile(index) {
+    const [gone] = state.files.splice(index, 1);
+    clearError();
+    refresh();
+    const buttons = $("batch").querySelectorAll("button.remove");
+    if (buttons.length > 0) buttons[Math.min(index, buttons.length - 1)].focus();
+    else $("add-files").focus();
+    $("convert-status").textContent = `${gone.name} is off the list.`;
   }
 
   // The letters that every chosen file's converter offers.
@@ -776,6 +796,13 @@
   });
   input.addEventListener("change", () => {
     if (input.files.length > 0) loadFiles([...input.files]);
+  });
+  const adder = $("add-files");
+  adder.addEventListener("click", () => {
+    adder.value = "";
+  });
+  adder.addEventListener("change", () => {
+    if (adder.files.length > 0) loadFiles([...adder.files], true);
   });
   const zone = $("drop-zone");
   zone.addEventListener("dragover", (event) => {

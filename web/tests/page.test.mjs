@@ -303,6 +303,22 @@ async function main() {
       const shown = Buffer.from(runCompanion(["show", "lumaro.pre"], folder).out, "latin1").toString("utf8");
       check(lines.trim() === shown.trim(), "the prefix file's lines are exactly `show`'s");
     }
+
+    // A list the user adds to and takes from.
+    await pick(join(samples, "vantel.dir"));
+    const before = Number(await page.getAttribute("body", "data-files-loaded"));
+    await page.setInputFiles("#add-files", [join(samples, "vantel11.dir"), join(folder, "lumaro.fon")]);
+    await page.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, before);
+    const listed = await page.$$eval("#batch li", (items) => items.map((item) => item.textContent));
+    check(listed.length === 3 && listed[0].startsWith("vantel.dir") && listed[1].startsWith("vantel11.dir"),
+          `files added join the list: ${listed}`);
+    await page.click('#batch button[aria-label="Remove vantel.dir from the list"]');
+    await page.click('#batch button[aria-label="Remove lumaro.fon from the list"]');
+    check((await page.$$("#batch li")).length === 0 &&
+            (await page.textContent("#file-status")).startsWith("vantel11.dir: Vantel 1.1b dialing directory") &&
+            (await page.$$("#entries tr")).length > 1,
+          "files removed leave the one that stays, shown");
+    check((await page.textContent("#convert-status")) === "lumaro.fon is off the list.", "a removal is told");
   }
 
   async function editCell(row, key, value) {
