@@ -24,6 +24,7 @@
 #include "examine/code_pages.hpp"
 #include "examine/file_kinds.hpp"
 #include "examine/batch_plan.hpp"
+#include "examine/check.hpp"
 #include "examine/import.hpp"
 #include "examine/import_rows.hpp"
 #include "examine/output_names.hpp"
@@ -241,6 +242,39 @@ std::string show_file(const emscripten::val& file, const emscripten::val& name, 
     }
     const examine::EntryTable table = examine::entry_table(document, false, false);
     return dump(Json{{"headings", table.headings}, {"rows", table.rows}});
+}
+
+// Whether a phone book (and the prefix file beside it) is exactly the
+// conversion of a directory, as `vantel2lumaro check` says it: {"same",
+// "report"}, or {"error"} where it cannot be decided. The book's layout is
+// its size's.
+std::string check_files(const emscripten::val& directory, const emscripten::val& directory_name,
+                        const emscripten::val& version, const emscripten::val& book, const emscripten::val& book_name,
+                        const emscripten::val& prefix, const emscripten::val& prefix_name) {
+    Arguments arguments;
+    const EntryVersion source = arguments.version(version);
+    const std::string shown_directory = shown_text(arguments.text(directory_name, "directory name"));
+    const std::string shown_book = shown_text(arguments.text(book_name, "book name"));
+    const std::vector<Byte> directory_bytes = arguments.file(directory);
+    const std::vector<Byte> book_bytes = arguments.file(book);
+    if (arguments.wrong()) return arguments.error_value();
+    const std::optional<FileKind> book_kind = examine::recognise(book_bytes);
+    if (!book_kind || !examine::is_phone_book(*book_kind)) {
+        return error(fmt::format("{}: is no phone book ({})", shown_book, examine::phone_book_sizes()));
+    }
+    const NamedVariant& named = variant_for(source, examine::layout_of(*book_kind));
+    examine::CheckInput input{shown_directory, directory_bytes, shown_book,   book_bytes,     std::nullopt, {},
+                              named.program,   &named.variant,  std::nullopt, examine::Encoding::cp437};
+    std::vector<Byte> prefix_bytes;
+    if (!prefix.isNull()) {
+        prefix_bytes = arguments.file(prefix);
+        input.prefix_name = shown_text(arguments.text(prefix_name, "prefix name"));
+        input.prefix_file = prefix_bytes;
+        if (arguments.wrong()) return arguments.error_value();
+    }
+    const examine::CheckResult result = examine::check_conversion(input);
+    if (result.outcome == examine::CheckResult::Outcome::undecidable) return error(result.error);
+    return dump(Json{{"same", result.outcome == examine::CheckResult::Outcome::same}, {"report", result.report}});
 }
 
 // A file the page could not read at all, in the same words.
@@ -600,6 +634,7 @@ EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("convert", &convert);
     emscripten::function("editableList", &editable_list);
     emscripten::function("showFile", &show_file);
+    emscripten::function("checkFiles", &check_files);
     emscripten::function("importList", &import_list);
 }
 

@@ -541,6 +541,29 @@
     updateScrollHint();
   }
 
+  // A directory and a phone book chosen together (with its prefix file or
+  // not): the book checked against the directory as `vantel2lumaro check`
+  // checks it.
+  function showCheck() {
+    $("check").hidden = true;
+    const directories = state.files.filter((file) => file.bytes !== null && !file.viewOnly && file.version !== "");
+    const books = state.files.filter((file) => file.kind === "book-a" || file.kind === "book-b");
+    const prefixes = state.files.filter((file) => file.kind === "prefix");
+    if (directories.length !== 1 || books.length !== 1 || prefixes.length > 1 ||
+        directories.length + books.length + prefixes.length !== state.files.length) {
+      return;
+    }
+    const [directory, book, prefix] = [directories[0], books[0], prefixes[0]];
+    try {
+      const checked = parse(lib.checkFiles(directory.bytes, directory.name, directory.version, book.bytes, book.name,
+                                           prefix ? prefix.bytes : null, prefix ? prefix.name : ""));
+      $("check-report").textContent = checked.report;
+    } catch (error) {
+      $("check-report").textContent = error.message;
+    }
+    $("check").hidden = false;
+  }
+
   // A phone book in the table as `show` lists it; a prefix file's lines as
   // `show` prints them.
   function showFile(file) {
@@ -620,6 +643,7 @@
     $("book-name-line").hidden = state.files.length > 1;
     $("output-names").hidden = state.files.length > 1;
     clearDirectory();
+    showCheck();
     try {
       if (ready().length > 0) fillProtocols();
       if (one && one.viewOnly) showFile(one);

@@ -319,6 +319,24 @@ async function main() {
             (await page.$$("#entries tr")).length > 1,
           "files removed leave the one that stays, shown");
     check((await page.textContent("#convert-status")) === "lumaro.fon is off the list.", "a removal is told");
+
+    // A directory with its phone book and prefix file: the book checked as
+    // `vantel2lumaro check` checks it.
+    const changed = Buffer.from(book);
+    changed[1] ^= 0x20;
+    writeFileSync(join(folder, "changed.fon"), changed);
+    for (const [files, same] of [[["lumaro.fon", "lumaro.pre"], true], [["changed.fon"], false]]) {
+      await pick([join(samples, "vantel.dir"), ...files.map((file) => join(folder, file))]);
+      const report = await page.textContent("#check-report");
+      check(!(await page.$eval("#check", (e) => e.hidden)) &&
+              report.includes(same ? "exactly the conversion" : "1 difference"),
+            `${files[0]} is checked against the directory: ${report}`);
+      if (companionBuilt) {
+        writeFileSync(join(folder, "vantel.dir"), readFileSync(join(samples, "vantel.dir")));
+        const checked = runCompanion(["check", "vantel.dir", ...files], folder);
+        check(Buffer.from(checked.out, "latin1").toString("utf8") === report, "the report is `check`'s");
+      }
+    }
   }
 
   async function editCell(row, key, value) {
