@@ -12,7 +12,7 @@
   // The files on the page: one or many, each with what the module says of
   // it. `load` counts the choices, so that a read that ends after a newer
   // choice began is dropped.
-  const state = { files: [], load: 0 };
+  const state = { files: [], load: 0, shown: null };
 
   const count = (n, one, many) => `${n} ${n === 1 ? one : many}`;
 
@@ -90,6 +90,7 @@
     clearError();
     const kept = adding ? state.files : [];
     state.files = kept;
+    if (!adding) state.shown = null;
     refresh();
     const files = [];
     for (const file of chosen) {
@@ -156,6 +157,20 @@
         });
         entry.append(" ", select);
       }
+      if (file.bytes !== null) {
+        const show = document.createElement("button");
+        show.type = "button";
+        show.className = "show";
+        show.textContent = "Show";
+        show.setAttribute("aria-label", `Show ${file.name} in the table`);
+        show.setAttribute("aria-pressed", String(state.shown === i));
+        show.addEventListener("click", () => {
+          state.shown = state.shown === i ? null : i;
+          refresh();
+          $("batch").querySelectorAll("button.show")[Math.min(i, state.files.length - 1)]?.focus();
+        });
+        entry.append(" ", show);
+      }
       const remove = document.createElement("button");
       remove.type = "button";
       remove.className = "remove";
@@ -176,6 +191,8 @@
   // to the file chooser when none is left.
   function removeFile(index) {
     const [gone] = state.files.splice(index, 1);
+    if (state.shown === index) state.shown = null;
+    else if (state.shown !== null && state.shown > index) state.shown -= 1;
     clearError();
     refresh();
     const buttons = $("batch").querySelectorAll("button.remove");
@@ -646,8 +663,11 @@
     showCheck();
     try {
       if (ready().length > 0) fillProtocols();
-      if (one && one.viewOnly) showFile(one);
-      if (one && one.bytes !== null && one.version !== "" && !one.viewOnly) showDirectory(one);
+      // One file, or the one of many that the list shows.
+      const shown = one ?? (state.shown !== null ? state.files[state.shown] : null);
+      if (shown && shown.viewOnly) showFile(shown);
+      if (shown && shown.bytes !== null && shown.version !== "" && !shown.viewOnly) showDirectory(shown);
+      if (!one) $("edit-bar").hidden = true;
     } catch (error) {
       showError(error.message);
     }

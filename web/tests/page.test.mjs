@@ -312,6 +312,14 @@ async function main() {
     const listed = await page.$$eval("#batch li", (items) => items.map((item) => item.textContent));
     check(listed.length === 3 && listed[0].startsWith("vantel.dir") && listed[1].startsWith("vantel11.dir"),
           `files added join the list: ${listed}`);
+    await page.click('#batch button[aria-label="Show lumaro.fon in the table"]');
+    check((await page.$$("#entries tr")).length === 13 &&
+            (await page.getAttribute('#batch button[aria-label="Show lumaro.fon in the table"]', "aria-pressed")) === "true",
+          "a file of the list opens in the table");
+    await violations("a list of files, one shown");
+    await page.click('#batch button[aria-label="Show vantel11.dir in the table"]');
+    check((await page.$$("#entries tr")).length > 1 && (await page.$eval("#edit-bar", (e) => e.hidden)),
+          "another opens in its place, to look at, not to edit");
     await page.click('#batch button[aria-label="Remove vantel.dir from the list"]');
     await page.click('#batch button[aria-label="Remove lumaro.fon from the list"]');
     check((await page.$$("#batch li")).length === 0 &&
@@ -380,6 +388,7 @@ async function main() {
       invalid: td.getAttribute("aria-invalid"), reason: td.querySelector(".reason:last-child")?.textContent }));
     check(bad.invalid === "true" && /30 characters, more than the 25/.test(bad.reason ?? ""),
           `a name too long is refused in its cell: ${JSON.stringify(bad)}`);
+    await violations("editing, a value refused");
     check((await page.textContent("#reason")).includes("30 characters"), "its reason shows above the table");
     check((await page.textContent("#edit-status")).includes("1 value the phone book cannot hold"),
           `the refusal is announced: ${await page.textContent("#edit-status")}`);
