@@ -420,17 +420,23 @@ std::string output_names(const emscripten::val& typed_name) {
 // where its name gives no pair, a download would not keep a name as it is,
 // or a file before it takes a name of its pair, as one folder of Windows or
 // macOS compares names (two that differ only in case are one there): the
-// batch's one rule, which convert follows too.
-std::string batch_names(const emscripten::val& input_names) {
+// batch's one rule, which convert follows too. Where the user gave a file's
+// phone book a name of their own (book_names, "" for none), that name is
+// taken as import -o takes it, and held to the same rule.
+std::string batch_names(const emscripten::val& input_names, const emscripten::val& book_names) {
     Arguments arguments;
     const std::vector<std::string> names = arguments.texts(input_names, "names");
+    std::vector<std::string> chosen =
+        book_names.isUndefined() || book_names.isNull() ? std::vector<std::string>{} : arguments.texts(book_names, "book names");
     if (arguments.wrong()) return arguments.error_value();
+    chosen.resize(names.size());
     std::vector<examine::PlannedPair> pairs(names.size());
     std::vector<Json> kept(names.size());
     for (std::size_t i = 0; i < names.size(); ++i) {
         pairs[i].input = shown_text(names[i]);
         const std::optional<examine::OutputNames> outputs =
-            examine::output_names(names[i], "", '/', NameEncoding::utf8);
+            chosen[i].empty() ? examine::output_names(names[i], "", '/', NameEncoding::utf8)
+                              : examine::names_of_phone_book(chosen[i], '/', NameEncoding::utf8);
         if (!outputs) {
             pairs[i].refusal = "its name gives no phone book and prefix file of one base name";
             continue;

@@ -54,7 +54,7 @@ createVantel2Lumaro = (function (build) {
     previewText: ["b....", "json"],
     menuJson: ["l.", "json"],
     outputNames: [".", "json"],
-    batchNames: ["l", "json"],
+    batchNames: ["ll", "json"],
     convert: ["b....", "object"],
     editableList: ["b..", "json"],
     showFile: ["b...", "json"],
@@ -66,8 +66,9 @@ createVantel2Lumaro = (function (build) {
     const call = module[name];
     return (...values) => {
       try {
-        const clean = values.map((value, i) =>
-          kinds[i] === "b" ? byteArray(value) : kinds[i] === "l" ? texts(value) : value);
+        // Every argument the function takes, one left out as nothing.
+        const clean = Array.from(kinds, (kind, i) =>
+          kind === "b" ? byteArray(values[i]) : kind === "l" ? texts(values[i]) : values[i]);
         return call.apply(module, clean);
       } catch (error) {
         const message = `${name}: ${error && error.message ? error.message : String(error)}`;

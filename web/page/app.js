@@ -129,11 +129,20 @@
   }
 
   // Many files: a line for each, with what it is and its state.
+  // The names of the ready files' outputs as the batch layer plans them,
+  // each file's own where the user renamed its phone book.
+  function plannedNames() {
+    const files = ready();
+    const names = JSON.parse(lib.batchNames(files.map((file) => file.name), files.map((file) => file.bookName ?? "")));
+    return new Map(files.map((file, i) => [file, names[i] ?? { error: names.error }]));
+  }
+
   function showBatch() {
     const list = $("batch");
     list.replaceChildren();
     list.hidden = state.files.length < 2;
     if (list.hidden) return;
+    const planned = plannedNames();
     state.files.forEach((file, i) => {
       const entry = document.createElement("li");
       const text = document.createElement("span");
@@ -170,6 +179,26 @@
           $("batch").querySelectorAll("button.show")[Math.min(i, state.files.length - 1)]?.focus();
         });
         entry.append(" ", show);
+      }
+      const plan = planned.get(file);
+      if (plan) {
+        const names = document.createElement("span");
+        names.className = plan.error ? "refused-names" : "names";
+        names.textContent = plan.error ? ` ${plan.error}` : ` Into ${plan.phone_book} and ${plan.prefix_file}.`;
+        const rename = document.createElement("input");
+        rename.type = "text";
+        rename.id = `batch-name-${i}`;
+        rename.value = file.bookName ?? "";
+        rename.placeholder = plan.error ? "another name" : plan.phone_book;
+        rename.spellcheck = false;
+        rename.setAttribute("aria-label", `Phone-book name for ${file.name}`);
+        if (plan.error) rename.setAttribute("aria-invalid", "true");
+        rename.addEventListener("change", () => {
+          file.bookName = rename.value.trim() === "" ? undefined : rename.value;
+          refresh();
+          $(`batch-name-${i}`)?.focus();
+        });
+        entry.append(names, " ", rename);
       }
       const remove = document.createElement("button");
       remove.type = "button";
@@ -690,7 +719,7 @@
   // two links; each file's line says what became of it.
   function convertBatch() {
     const files = ready();
-    const names = JSON.parse(lib.batchNames(files.map((file) => file.name)));
+    const names = JSON.parse(lib.batchNames(files.map((file) => file.name), files.map((file) => file.bookName ?? "")));
     const members = {};
     const problems = [];
     const warnings = [];

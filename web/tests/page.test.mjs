@@ -869,6 +869,44 @@ async function main() {
           states[3].includes("Converted. Warning: short.dir ends after 1000") && states[4].endsWith("Not converted.") &&
           states[5].endsWith("Not converted."),
         `every file's line tells what became of it: ${states}`);
+  // A clash is seen before converting, and renamed in place: the batch's
+  // rule holds the new name too.
+  await open();
+  await pick([join(samples, "vantel.dir"), again]);
+  const clash = await page.$$eval("#batch li", (items) => items.map((item) => item.textContent));
+  check(clash[1].includes("its outputs vantel.fon and vantel.pre are those of another vantel.dir before it") &&
+          (await page.getAttribute("#batch-name-1", "aria-invalid")) === "true",
+        `a clash is told before converting, at the file's name: ${clash[1]}`);
+  await page.fill("#batch-name-1", "VANTEL");
+  await page.press("#batch-name-1", "Enter");
+  await page.$eval("#batch-name-1", (input) => input.dispatchEvent(new Event("change")));
+  const caseClash = await page.$$eval("#batch li", (items) => items[1].textContent);
+  check(/its outputs VANTEL\.fon and VANTEL\.pre are those of (another )?vantel\.dir before it, as one folder of Windows or macOS compares names/.test(caseClash),
+        `a new name that differs only in case is refused by the same rule: ${caseClash}`);
+  await page.fill("#batch-name-1", "second");
+  await page.$eval("#batch-name-1", (input) => input.dispatchEvent(new Event("change")));
+  check((await page.$$eval("#batch li", (items) => items[1].textContent)).includes("Into second.fon and second.pre."),
+        "a new name of its own clears the clash");
+  await page.selectOption("#protocol", "X");
+  await page.click("#convert");
+  await page.waitForSelector("#downloads a");
+  const [renamedZip] = await Promise.all([page.waitForEvent("download"), page.click("#downloads a >> nth=0")]);
+  const renamedPath = join(work, "renamed.zip");
+  await renamedZip.saveAs(renamedPath);
+  const renamed = unzipSync(new Uint8Array(readFileSync(renamedPath)));
+  const expectedPair = converterOutput("conv20a", join(samples, "vantel.dir"), "X");
+  check(JSON.stringify(Object.keys(renamed).sort()) === JSON.stringify(["second.fon", "second.pre", "vantel.fon", "vantel.pre"]) &&
+          Buffer.from(renamed["second.fon"]).equals(expectedPair.book),
+        `the renamed file's outputs are in the zip under its name: ${Object.keys(renamed)}`);
+  // The batch converted before this one, back on the page.
+  await open();
+  await pick([join(samples, "vantel.dir"), join(samples, "vantel11.dir"), wrong, shortOne, again, cased]);
+  await page.selectOption("#batch-version-3", "2.0");
+  await page.check("input[name=layout][value=a]");
+  await page.selectOption("#protocol", "X");
+  await page.click("#convert");
+  await page.waitForSelector("#downloads a");
+
   const [zipDownload] = await Promise.all([page.waitForEvent("download"), page.click("#downloads a >> nth=0")]);
   check(zipDownload.suggestedFilename() === "vantel2lumaro.zip", "the batch comes as one zip");
   const zipPath = join(work, "batch.zip");
