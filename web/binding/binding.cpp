@@ -501,6 +501,34 @@ emscripten::val convert(const emscripten::val& file, const emscripten::val& name
     return result;
 }
 
+// The fields of a kind's entries that import reads as they are stored,
+// each with whether it holds a number: [{"key", "number"}].
+Json fields_of(FileKind kind) {
+    const examine::Document empty = examine::read_document(Bytes{}, kind, examine::Encoding::cp437, true);
+    Json fields = Json::array();
+    for (const std::string_view key : empty.keys) {
+        if (!examine::is_required(kind, key)) continue;
+        const examine::Value* value = empty.entries.front().find(key);
+        fields.push_back({{"key", std::string(key)},
+                          {"number", value != nullptr && std::holds_alternative<long long>(*value)}});
+    }
+    return fields;
+}
+
+// The fields of an export's kind, for a list the page read from an export
+// ({"error"} for a kind whose exports hold no entries).
+std::string list_fields(const emscripten::val& kind_name) {
+    Arguments arguments;
+    const std::string named = arguments.text(kind_name, "kind");
+    if (arguments.wrong()) return arguments.error_value();
+    const std::optional<FileKind> kind = examine::kind_named(named);
+    if (!kind || std::find(examine::entry_kinds.begin(), examine::entry_kinds.end(), *kind) ==
+                     examine::entry_kinds.end()) {
+        return error("\"" + shown_text(named) + "\" is no kind whose exports hold entries (dir20, dir11, book-a, book-b)");
+    }
+    return dump(fields_of(*kind));
+}
+
 // The directory's used entries as a list to edit: {"kind", "header",
 // "fields": [{"key", "number"}], "entries": [{key: value}]}, with the fields
 // that import reads from an entry (those it takes as they are stored), each
@@ -515,31 +543,23 @@ std::string editable_list(const emscripten::val& file, const emscripten::val& ve
     if (arguments.wrong()) return arguments.error_value();
     const FileKind kind = examine::directory_kind(source);
     const examine::Document document = examine::read_document(bytes, kind, code_page, false);
-    Json fields = Json::array();
-    std::vector<std::string_view> keys;
-    for (const std::string_view key : document.keys) {
-        if (!examine::is_required(kind, key)) continue;
-        keys.push_back(key);
-    }
+    const Json fields = fields_of(kind);
+    std::vector<std::string> keys;
+    for (const Json& field : fields) keys.push_back(field["key"].get<std::string>());
     Json entries = Json::array();
     for (std::size_t i = 0; i < document.entries.size(); ++i) {
         if (!document.used[i]) continue;
         Json entry = Json::object();
-        for (const std::string_view key : keys) {
+        for (const std::string& key : keys) {
             const examine::Value* value = document.entries[i].find(key);
             if (value == nullptr) continue;
             if (const auto* number = std::get_if<long long>(value)) {
-                entry[std::string(key)] = *number;
+                entry[key] = *number;
             } else {
-                entry[std::string(key)] = examine::text_of(*value);
+                entry[key] = examine::text_of(*value);
             }
         }
         entries.push_back(std::move(entry));
-    }
-    for (const std::string_view key : keys) {
-        const bool number = !document.entries.empty() && document.entries.front().find(key) != nullptr &&
-                            std::holds_alternative<long long>(*document.entries.front().find(key));
-        fields.push_back({{"key", std::string(key)}, {"number", number}});
     }
     return dump(Json{{"kind", std::string(examine::info_of(kind).name)},
                      {"header", document.header},
@@ -639,6 +659,7 @@ EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("batchNames", &batch_names);
     emscripten::function("convert", &convert);
     emscripten::function("editableList", &editable_list);
+    emscripten::function("listFields", &list_fields);
     emscripten::function("showFile", &show_file);
     emscripten::function("checkFiles", &check_files);
     emscripten::function("importList", &import_list);

@@ -57,6 +57,7 @@ createVantel2Lumaro = (function (build) {
     batchNames: ["ll", "json"],
     convert: ["b....", "object"],
     editableList: ["b..", "json"],
+    listFields: [".", "json"],
     showFile: ["b...", "json"],
     checkFiles: ["b..b.b.", "json"],
     importList: ["....", "object"],

@@ -98,6 +98,12 @@
                      kind: "", viewOnly: false };
       try {
         const bytes = new Uint8Array(await file.arrayBuffer());
+        if (/\.json$/i.test(file.name)) {
+          readExport(item, bytes);
+          if (load !== state.load) return;
+          files.push(item);
+          continue;
+        }
         const described = JSON.parse(lib.describeFile(bytes, file.name));
         if (described.error) {
           item.problem = described.error;
@@ -132,7 +138,7 @@
   // The names of the ready files' outputs as the batch layer plans them,
   // each file's own where the user renamed its phone book.
   function plannedNames() {
-    const files = ready();
+    const files = ready().filter((file) => file.kind !== "export");
     const names = JSON.parse(lib.batchNames(files.map((file) => file.name), files.map((file) => file.bookName ?? "")));
     return new Map(files.map((file, i) => [file, names[i] ?? { error: names.error }]));
   }
@@ -214,6 +220,44 @@
       }
       list.appendChild(entry);
     });
+  }
+
+  // An export dropped on the page (a JSON export of `vantel2lumaro export`,
+  // or a list this page saved): its entries, to edit and make the files
+  // from as `vantel2lumaro import` makes them. The JSON is only taken
+  // apart here; every rule of its fields and values is the module's, as
+  // the list is checked.
+  const versionOfKind = { dir20: "2.0", dir11: "1.1b", "book-a": "2.0", "book-b": "2.0" };
+  function readExport(item, bytes) {
+    let document;
+    try {
+      document = JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(bytes));
+    } catch (error) {
+      item.problem = `${item.name}: is no JSON export: ${error.message}`;
+      return;
+    }
+    if (document === null || typeof document !== "object" || !Array.isArray(document.entries)) {
+      item.problem = `${item.name}: is no export: a JSON object with "entries" is expected`;
+      return;
+    }
+    if (!(document.kind in versionOfKind)) {
+      item.problem = `${item.name}: says no kind whose exports hold entries (dir20, dir11, book-a or book-b); ` +
+                     "export it again with vantel2lumaro export --format json";
+      return;
+    }
+    const entries = document.entries.filter((values) => values !== null && typeof values === "object")
+      .map((values) => ({ id: nextEntryId++, values: { ...values } }));
+    item.bytes = bytes;
+    item.kind = "export";
+    item.version = versionOfKind[document.kind];
+    item.message = `${item.name}: an export of ${count(entries.length, "entry", "entries")} (${document.kind}), ` +
+                   "to edit; Convert makes the files from it as vantel2lumaro import makes them.";
+    item.edit = {
+      kind: document.kind, header: Array.isArray(document.header) ? document.header : undefined,
+      fields: parse(lib.listFields(document.kind)), entries,
+      original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
+      undo: [], errors: new Map(), general: [], row: 0,
+    };
   }
 
   // A file taken off the list; the focus goes to the next one's button, or
@@ -373,9 +417,13 @@
       undo: [], errors: new Map(), general: [], row: 0,
     };
   }
+  function listOf(edit) {
+    const list = { kind: edit.kind, entries: edit.entries.map((entry) => entry.values) };
+    if (edit.header !== undefined) list.header = edit.header;
+    return list;
+  }
   function listJson(edit) {
-    return JSON.stringify({ kind: edit.kind, header: edit.header, entries: edit.entries.map((entry) => entry.values) },
-                          null, 2) + "\n";
+    return JSON.stringify(listOf(edit), null, 2) + "\n";
   }
   function isEdited(edit) {
     const order = [...edit.original.keys()];
@@ -389,8 +437,7 @@
   // Every value checked as import checks it: each error tied to its cell,
   // those of no cell told beside the table.
   function validate(edit) {
-    const list = { kind: edit.kind, header: edit.header, entries: edit.entries.map((entry) => entry.values) };
-    const result = lib.importList(list, layout(), $("protocol").value || "X", $("encoding").value);
+    const result = lib.importList(listOf(edit), layout(), $("protocol").value || "X", $("encoding").value);
     edit.errors = new Map();
     edit.general = [];
     for (const error of result.errors ?? [{ place: "", field: "", text: result.error }]) {
@@ -539,13 +586,16 @@
 
   function showDirectory(file) {
     $("edit-bar").hidden = false;
+    // An export is a list to edit from the start.
+    $("edit-toggle").hidden = file.kind === "export";
     $("edit-toggle").setAttribute("aria-pressed", String(Boolean(file.edit)));
     $("edit-tools").hidden = !file.edit;
     $("edit-help").hidden = !file.edit;
     if (file.edit) {
       const header = $("header-strings");
       const title = document.createElement("p");
-      title.textContent = "Header strings: " + file.edit.header.map((text, i) => `${i + 1} "${text}"`).join(", ");
+      title.textContent = file.edit.header === undefined ? "The export holds no header strings." :
+        "Header strings: " + file.edit.header.map((text, i) => `${i + 1} "${text}"`).join(", ");
       header.replaceChildren(title);
       showEditGrid(file);
       $("legend").hidden = true;
@@ -718,7 +768,8 @@
   // files, named as `vantel2lumaro convert` names them, and each file's own
   // two links; each file's line says what became of it.
   function convertBatch() {
-    const files = ready();
+    // An export is made into files on its own, where it is edited.
+    const files = ready().filter((file) => file.kind !== "export");
     const names = JSON.parse(lib.batchNames(files.map((file) => file.name), files.map((file) => file.bookName ?? "")));
     const members = {};
     const problems = [];
@@ -745,6 +796,7 @@
     for (const file of state.files) {
       if (file.problem) file.outcome = "Not converted.";
       else if (file.viewOnly) file.outcome = "Not converted: it is no dialing directory.";
+      else if (file.kind === "export") file.outcome = "Not converted: an export is made into files on its own.";
       else if (file.bytes !== null && file.version === "") file.outcome = "Not converted: choose its version.";
     }
     const status = [`Converted ${converted.length} of ${count(state.files.length, "file", "files")}.`, ...warnings];
@@ -773,7 +825,7 @@
     const file = single();
     const names = showNames();
     if (file === null || names === null) return;
-    if (file.edit && isEdited(file.edit)) return convertEdited(file, names);
+    if (file.edit && (file.kind === "export" || isEdited(file.edit))) return convertEdited(file, names);
     const started = performance.now();
     const result = lib.convert(file.bytes, file.name, file.version, layout(), $("protocol").value);
     const milliseconds = performance.now() - started;

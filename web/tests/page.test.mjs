@@ -420,6 +420,20 @@ async function main() {
             "the page's files are what import makes of the page's list");
     }
 
+    // The page's list dropped back on the page: the same entries to edit,
+    // and the same files.
+    const saved = join(work, "saved-list.json");
+    writeFileSync(saved, list);
+    await open();
+    await pick(saved);
+    check((await page.textContent("#file-status")).startsWith("saved-list.json: an export of 13 entries (dir20)") &&
+            (await page.$$("#entries tr")).length === 14,
+          `a list dropped on the page opens to edit: ${await page.textContent("#file-status")}`);
+    await page.check("input[name=layout][value=a]");
+    await page.selectOption("#protocol", "X");
+    const [againBook, againPrefix] = await pageFiles();
+    check(againBook.equals(book) && againPrefix.equals(prefix), "the list dropped back gives the same files");
+
     // Random edits, the same in the page and on the command line's export.
     if (!companionBuilt) {
       console.log("no vantel2lumaro built: the page's edits are not compared with the command line's");
@@ -471,6 +485,15 @@ async function main() {
       check(made.status === 0 && readFileSync(join(folder, "cli.fon")).equals(pageBook) &&
               readFileSync(join(folder, "cli.pre")).equals(pagePrefix),
             `round ${round}: the page's edits give import's files (${done.join("; ")}): ${made.err}`);
+      // The command line's edited export, dropped on the page, gives import's files too.
+      await open();
+      await pick(join(folder, "edited.json"));
+      await page.check(`input[name=layout][value=${layout}]`);
+      await page.selectOption("#protocol", "Z");
+      const [droppedBook, droppedPrefix] = await pageFiles();
+      check(made.status === 0 && readFileSync(join(folder, "cli.fon")).equals(droppedBook) &&
+              readFileSync(join(folder, "cli.pre")).equals(droppedPrefix),
+            `round ${round}: the command line's edited export, dropped on the page, gives import's files`);
     }
   }
 
