@@ -196,6 +196,14 @@ async function checkWhereTheEyeIs(browser, origin) {
     return document.querySelector("#entries th").getBoundingClientRect().top - frame.getBoundingClientRect().top;
   });
   check(Math.abs(header) <= 2, `the header row stays at the top of the scrolled table (${header} px)`);
+  const number = await page.evaluate(() => {
+    const frame = document.getElementById("entries-frame");
+    frame.scrollLeft = frame.scrollWidth;
+    const first = document.querySelector("#entries tr:nth-child(5) > :first-child");
+    return [first.getBoundingClientRect().left - frame.getBoundingClientRect().left, frame.scrollLeft];
+  });
+  check(Math.abs(number[0]) <= 2 && number[1] > 0,
+        `the entry's number stays at the left of the table scrolled sideways (${number[0]} px)`);
 
   await page.check('input[name="layout"][value="b"]');
   check((await page.textContent("#convert-status")).includes("does not offer the protocol K"),
