@@ -25,6 +25,7 @@
 #include "examine/file_kinds.hpp"
 #include "examine/batch_plan.hpp"
 #include "examine/check.hpp"
+#include "examine/export.hpp"
 #include "examine/import.hpp"
 #include "examine/import_rows.hpp"
 #include "examine/output_names.hpp"
@@ -605,6 +606,39 @@ examine::ReadExport rows_of_list(const emscripten::val& list, Arguments& argumen
     return rows;
 }
 
+// The page's list as `vantel2lumaro export` writes a CSV of the same
+// entries: the fields import reads, a header row, every text in its
+// escapes. A CSV holds no header strings.
+std::string list_csv(const emscripten::val& list, const emscripten::val& encoding) {
+    Arguments arguments;
+    const examine::ReadExport rows = rows_of_list(list, arguments);
+    const examine::Encoding code_page = arguments.encoding(encoding);
+    if (!arguments.wrong() && !rows.kind) arguments.refuse("list: its kind is none whose exports hold entries");
+    if (arguments.wrong()) return arguments.error_value();
+    examine::Document document;
+    document.kind = *rows.kind;
+    document.encoding = code_page;
+    for (const std::string_view key : examine::keys_of(document.kind)) {
+        if (examine::is_required(document.kind, key)) document.keys.push_back(key);
+    }
+    for (const examine::Row& row : rows.rows) {
+        examine::Record record;
+        for (const std::string_view key : document.keys) {
+            examine::Value value;
+            for (const auto& [name, cell] : row.fields) {
+                if (name != key) continue;
+                if (cell.type == examine::Cell::Type::integer) value = cell.integer;
+                if (cell.type == examine::Cell::Type::text) value = cell.text;
+            }
+            record.fields.push_back({key, std::move(value)});
+        }
+        document.entries.push_back(std::move(record));
+        document.used.push_back(true);
+        document.holds_data.push_back(true);
+    }
+    return dump(Json{{"csv", examine::export_csv(document, true)}});
+}
+
 // An edited list made into the phone book and the prefix file, as `import`
 // makes them from the same list as a JSON export: {"errors": [{"place",
 // "field", "rule", "text"}], "error_count"}, and where there is none the
@@ -660,6 +694,7 @@ EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("convert", &convert);
     emscripten::function("editableList", &editable_list);
     emscripten::function("listFields", &list_fields);
+    emscripten::function("listCsv", &list_csv);
     emscripten::function("showFile", &show_file);
     emscripten::function("checkFiles", &check_files);
     emscripten::function("importList", &import_list);

@@ -900,16 +900,28 @@
     updateConvertButton();
     focusEntryCell(file.edit, file.edit.row, file.edit.fields[0].key);
   });
-  $("edit-download").addEventListener("click", () => {
-    const file = single();
-    if (!file || !file.edit) return;
+  function saveText(text, name, type) {
     const link = document.createElement("a");
-    link.href = URL.createObjectURL(new Blob([listJson(file.edit)], { type: "application/json" }));
-    link.download = file.name.replace(/\.[^.]*$/, "") + ".json";
+    link.href = URL.createObjectURL(new Blob([text], { type }));
+    link.download = name;
     document.body.appendChild(link);
     link.click();
     link.remove();
     setTimeout(() => URL.revokeObjectURL(link.href), 60000);
+  }
+  const baseName = (file) => file.name.replace(/\.[^.]*$/, "");
+  $("edit-download").addEventListener("click", () => {
+    const file = single();
+    if (file && file.edit) saveText(listJson(file.edit), `${baseName(file)}.json`, "application/json");
+  });
+  $("edit-download-csv").addEventListener("click", () => {
+    const file = single();
+    if (!file || !file.edit) return;
+    try {
+      saveText(parse(lib.listCsv(listOf(file.edit), $("encoding").value)).csv, `${baseName(file)}.csv`, "text/csv");
+    } catch (error) {
+      showError(error.message);
+    }
   });
 
   const input = $("directory-file");

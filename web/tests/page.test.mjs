@@ -415,6 +415,10 @@ async function main() {
     const [listDownload] = await Promise.all([page.waitForEvent("download"), page.click("#edit-download")]);
     check(listDownload.suggestedFilename() === "vantel.json", `the list downloads as ${listDownload.suggestedFilename()}`);
     const list = readFileSync(await listDownload.path());
+    const [csvDownload] = await Promise.all([page.waitForEvent("download"), page.click("#edit-download-csv")]);
+    const csv = readFileSync(await csvDownload.path());
+    check(csvDownload.suggestedFilename() === "vantel.csv" && csv.toString("utf8").startsWith("name,number,baud,"),
+          `the list downloads as CSV: ${csv.toString("utf8").slice(0, 40)}`);
     const [book, prefix] = await pageFiles();
     if (companionBuilt) {
       const folder = join(work, "edit-added");
@@ -426,6 +430,12 @@ async function main() {
       check(made.status === 0 && readFileSync(join(folder, "cli.fon")).equals(book) &&
               readFileSync(join(folder, "cli.pre")).equals(prefix),
             "the page's files are what import makes of the page's list");
+      writeFileSync(join(folder, "list.csv"), csv);
+      writeFileSync(join(folder, "ref.pre"), prefix);
+      const fromCsv = runCompanion(["import", "--layout", "a", "--protocol", "x", "--prefix", "ref.pre", "-o", "csv",
+                                    "list.csv"], folder);
+      check(fromCsv.status === 0 && readFileSync(join(folder, "csv.fon")).equals(book),
+            `the page's CSV imports on the command line to the same book: ${fromCsv.err}`);
     }
 
     // The page's list dropped back on the page: the same entries to edit,
