@@ -264,8 +264,11 @@ std::string check_files(const emscripten::val& directory, const emscripten::val&
         return error(fmt::format("{}: is no phone book ({})", shown_book, examine::phone_book_sizes()));
     }
     const NamedVariant& named = variant_for(source, examine::layout_of(*book_kind));
-    examine::CheckInput input{shown_directory, directory_bytes, shown_book,   book_bytes,     std::nullopt, {},
-                              named.program,   &named.variant,  std::nullopt, examine::Encoding::cp437};
+    examine::CheckInput input{shown_directory, directory_bytes,
+                              shown_book,      book_bytes,
+                              std::nullopt,    {},
+                              named.program,   &named.variant,
+                              std::nullopt,    examine::Encoding::cp437};
     std::vector<Byte> prefix_bytes;
     if (!prefix.isNull()) {
         prefix_bytes = arguments.file(prefix);
@@ -427,8 +430,9 @@ std::string output_names(const emscripten::val& typed_name) {
 std::string batch_names(const emscripten::val& input_names, const emscripten::val& book_names) {
     Arguments arguments;
     const std::vector<std::string> names = arguments.texts(input_names, "names");
-    std::vector<std::string> chosen =
-        book_names.isUndefined() || book_names.isNull() ? std::vector<std::string>{} : arguments.texts(book_names, "book names");
+    std::vector<std::string> chosen = book_names.isUndefined() || book_names.isNull()
+                                          ? std::vector<std::string>{}
+                                          : arguments.texts(book_names, "book names");
     if (arguments.wrong()) return arguments.error_value();
     chosen.resize(names.size());
     std::vector<examine::PlannedPair> pairs(names.size());
@@ -510,8 +514,8 @@ Json fields_of(FileKind kind) {
     for (const std::string_view key : empty.keys) {
         if (!examine::is_required(kind, key)) continue;
         const examine::Value* value = empty.entries.front().find(key);
-        fields.push_back({{"key", std::string(key)},
-                          {"number", value != nullptr && std::holds_alternative<long long>(*value)}});
+        fields.push_back(
+            {{"key", std::string(key)}, {"number", value != nullptr && std::holds_alternative<long long>(*value)}});
     }
     return fields;
 }
@@ -523,9 +527,10 @@ std::string list_fields(const emscripten::val& kind_name) {
     const std::string named = arguments.text(kind_name, "kind");
     if (arguments.wrong()) return arguments.error_value();
     const std::optional<FileKind> kind = examine::kind_named(named);
-    if (!kind || std::find(examine::entry_kinds.begin(), examine::entry_kinds.end(), *kind) ==
-                     examine::entry_kinds.end()) {
-        return error("\"" + shown_text(named) + "\" is no kind whose exports hold entries (dir20, dir11, book-a, book-b)");
+    if (!kind ||
+        std::find(examine::entry_kinds.begin(), examine::entry_kinds.end(), *kind) == examine::entry_kinds.end()) {
+        return error("\"" + shown_text(named) +
+                     "\" is no kind whose exports hold entries (dir20, dir11, book-a, book-b)");
     }
     return dump(fields_of(*kind));
 }
