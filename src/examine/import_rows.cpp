@@ -95,6 +95,52 @@ bool is_required(FileKind kind, std::string_view key) {
     return !is_unread(key) && !described_field(kind, key).has_value();
 }
 
+std::optional<StoredMeaning> stored_value_meaning(FileKind kind, std::string_view key, std::string_view meaning) {
+    const std::optional<std::string_view> stored = described_field(kind, key);
+    if (!stored) return std::nullopt;
+    // Each value the stored field can hold, the one typed first (a speed
+    // that 1.1b stores as it is), until its record says `meaning`.
+    std::size_t offset = 0;
+    std::size_t size = 0;
+    if (is_directory(kind)) {
+        const auto field = std::find_if(source_fields.begin(), source_fields.end(),
+                                        [&](const SourceField& f) { return f.name == *stored; });
+        if (field == source_fields.end() || field->value != SourceValue::number) return std::nullopt;
+        offset = field->offset;
+        size = field->size;
+    } else {
+        const auto& fields = book_fields(layout_of(kind));
+        const auto field =
+            std::find_if(fields.begin(), fields.end(), [&](const BookField& f) { return f.name == *stored; });
+        if (field == fields.end() || field->value == BookValue::text) return std::nullopt;
+        offset = field->offset;
+        size = field->size;
+    }
+    const auto record_with = [&](std::uint32_t value) {
+        std::array<Byte, max_phone_book_entry_size + max_entry_size> bytes{};
+        write_le(MutableBytes(bytes), offset, size, value);
+        if (is_directory(kind))
+            return record_of_directory_entry(0, decode_entry(bytes, version_of(kind)), Encoding::cp437);
+        return record_of_book_entry(0, read_book_entry(bytes, layout_of(kind)), Encoding::cp437);
+    };
+    std::vector<std::uint32_t> candidates;
+    const std::uint32_t most = size >= 2 ? 0xFFFF : 0xFF;
+    if (!meaning.empty() && meaning.size() <= 5 &&
+        std::all_of(meaning.begin(), meaning.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        const auto typed = static_cast<std::uint32_t>(std::stoul(std::string(meaning)));
+        if (typed <= most) candidates.push_back(typed);
+    }
+    for (std::uint32_t value = 0; value <= 0xFF; ++value) candidates.push_back(value);
+    for (const std::uint32_t value : candidates) {
+        const Record record = record_with(value);
+        const Value* said = record.find(key);
+        if (said != nullptr && !std::holds_alternative<std::monostate>(*said) && text_of(*said) == meaning) {
+            return StoredMeaning{*stored, value};
+        }
+    }
+    return std::nullopt;
+}
+
 bool check_header_row(const ImportSource& source, FileKind kind, const ReadExport& input, Errors& errors) {
     const std::vector<std::string_view>& own = keys_of(kind);
     const std::size_t errors_before = errors.count_of(source.name);

@@ -123,6 +123,16 @@ std::string kind_name(FileKind kind);
 void check_keys(RowReader& reader, FileKind kind);
 // Whether every row of `kind` must hold `key`.
 bool is_required(FileKind kind, std::string_view key);
+
+// The stored value whose meaning `key` gives as `meaning` (the speed 2400,
+// the protocol "ZMODEM", the parity "even"), as the records tell meanings:
+// for an editor that lets a value be typed as what it means. Nothing where
+// `key` describes no stored number or letter, or no stored value means it.
+struct StoredMeaning {
+    std::string_view stored_key;
+    long long value = 0;
+};
+std::optional<StoredMeaning> stored_value_meaning(FileKind kind, std::string_view key, std::string_view meaning);
 // A CSV's header row checked once, at row 1: each column that names no
 // field (an empty one by its number) and each field it lacks. False where
 // it has a fault: its rows are then not read, since each would repeat it.

@@ -17,6 +17,7 @@
 
 #include "examine/export.hpp"
 #include "examine/export_reading.hpp"
+#include "examine/import_rows.hpp"
 #include "examine/records.hpp"
 #include "examine/workbook.hpp"
 #include "formats/characters.hpp"
@@ -892,6 +893,56 @@ TEST(Import, RowsReadAlreadyImportAsTheirFileDoes) {
         EXPECT_TRUE(from_rows.phone_book == from_file.phone_book);
         EXPECT_TRUE(from_rows.prefix_file == from_file.prefix_file);
         EXPECT_EQ(from_file.errors.empty(), !broken);
+    }
+}
+
+// A value typed as what it means finds the stored value that means it, as
+// the records read meanings; what no stored value means finds none.
+TEST(Import, AMeaningGivesTheStoredValueThatMeansIt) {
+    struct Case {
+        FileKind kind;
+        std::string_view key;
+        std::string_view meaning;
+        std::optional<long long> value;
+    };
+    const std::vector<Case> cases = {
+        {FileKind::dir20, "speed", "2400", 2},
+        {FileKind::dir11, "speed", "2400", 2400},
+        {FileKind::dir11, "speed", "300", 300},
+        {FileKind::dir20, "speed", "12345", std::nullopt},
+        {FileKind::dir20, "parity", "even", 2},
+        {FileKind::book_a, "parity", "even", 'E'},
+        {FileKind::book_b, "duplex", "full", 'F'},
+        {FileKind::dir20, "name", "x", std::nullopt},
+        {FileKind::dir20, "calendar_date", "1991-06-15", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + " " + std::string(c.meaning));
+        const std::optional<StoredMeaning> found = stored_value_meaning(c.kind, c.key, c.meaning);
+        ASSERT_EQ(found.has_value(), c.value.has_value());
+        if (found) {
+            EXPECT_EQ(found->value, *c.value);
+        }
+    }
+    // Every protocol a directory names is found again by its name.
+    for (std::uint32_t code = 0; code <= 0xFF; ++code) {
+        ByteVector entry(max_entry_size, 0);
+        entry[directory_entry::protocol] = static_cast<Byte>(code);
+        const Record record = record_of_directory_entry(0, decode_entry(entry, EntryVersion::v2_0), Encoding::cp437);
+        if (std::holds_alternative<std::monostate>(*record.find("protocol"))) continue;
+        const std::optional<StoredMeaning> found =
+            stored_value_meaning(FileKind::dir20, "protocol", record.text("protocol"));
+        ASSERT_TRUE(found) << code;
+        EXPECT_EQ(record_of_directory_entry(
+                      0,
+                      [&] {
+                          ByteVector again(max_entry_size, 0);
+                          again[directory_entry::protocol] = static_cast<Byte>(found->value);
+                          return decode_entry(again, EntryVersion::v2_0);
+                      }(),
+                      Encoding::cp437)
+                      .text("protocol"),
+                  record.text("protocol"));
     }
 }
 

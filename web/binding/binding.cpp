@@ -506,18 +506,80 @@ emscripten::val convert(const emscripten::val& file, const emscripten::val& name
     return result;
 }
 
-// The fields of a kind's entries that import reads as they are stored,
-// each with whether it holds a number: [{"key", "number"}].
+// The fields of a kind's entries to edit, each with whether it holds a
+// number: [{"key", "number"}], and where a field is edited as what it
+// means (a speed, a protocol's name) the stored field it stands for
+// ("stands_for"), which then has no column of its own. A date is edited as
+// its text.
 Json fields_of(FileKind kind) {
     const examine::Document empty = examine::read_document(Bytes{}, kind, examine::Encoding::cp437, true);
+    const auto meaning_of = [&](std::string_view key) -> std::optional<std::string_view> {
+        if (key == "calendar_date") return std::nullopt;
+        return examine::described_field(kind, key);
+    };
+    std::vector<std::string_view> shown_by_meaning;
+    for (const std::string_view key : empty.keys) {
+        if (const std::optional<std::string_view> stored = meaning_of(key)) shown_by_meaning.push_back(*stored);
+    }
     Json fields = Json::array();
     for (const std::string_view key : empty.keys) {
-        if (!examine::is_required(kind, key)) continue;
+        const std::optional<std::string_view> stored = meaning_of(key);
+        const bool hidden = std::find(shown_by_meaning.begin(), shown_by_meaning.end(), key) != shown_by_meaning.end();
+        if (!stored && (!examine::is_required(kind, key) || hidden)) continue;
         const examine::Value* value = empty.entries.front().find(key);
-        fields.push_back(
-            {{"key", std::string(key)}, {"number", value != nullptr && std::holds_alternative<long long>(*value)}});
+        const bool number =
+            key == "speed" || (!stored && value != nullptr && std::holds_alternative<long long>(*value));
+        Json field = {{"key", std::string(key)}, {"number", number}};
+        if (stored) field["stands_for"] = std::string(*stored);
+        fields.push_back(std::move(field));
     }
     return fields;
+}
+
+// An entry's values of the fields (and of the stored fields they stand
+// for), as export writes them.
+Json values_of(const examine::Record& record, const Json& fields) {
+    Json entry = Json::object();
+    for (const Json& field : fields) {
+        for (const char* which : {"key", "stands_for"}) {
+            if (!field.contains(which)) continue;
+            const std::string key = field[which].get<std::string>();
+            const examine::Value* value = record.find(key);
+            if (value == nullptr) continue;
+            if (const auto* number = std::get_if<long long>(value)) {
+                entry[key] = *number;
+            } else if (std::holds_alternative<std::monostate>(*value)) {
+                entry[key] = nullptr;  // a code that means nothing of its own
+            } else {
+                entry[key] = examine::text_of(*value);
+            }
+        }
+    }
+    return entry;
+}
+
+// A new entry's values: those of an entry of nothing but zero bytes.
+Json blank_entry(FileKind kind, const Json& fields) {
+    const examine::Document empty = examine::read_document(Bytes{}, kind, examine::Encoding::cp437, true);
+    return values_of(empty.entries.front(), fields);
+}
+
+// The stored value that a value typed as what it means stands for:
+// {"key", "value"}, or {"error"} where none means it.
+std::string stored_value(const emscripten::val& kind_name, const emscripten::val& key_name,
+                         const emscripten::val& meaning) {
+    Arguments arguments;
+    const std::optional<FileKind> kind = examine::kind_named(arguments.text(kind_name, "kind"));
+    const std::string key = arguments.text(key_name, "key");
+    const std::string typed = arguments.text(meaning, "meaning");
+    if (!arguments.wrong() && !kind) arguments.refuse("kind: no kind of file of these");
+    if (arguments.wrong()) return arguments.error_value();
+    const std::optional<examine::StoredMeaning> found = examine::stored_value_meaning(*kind, key, typed);
+    if (!found) {
+        return error(
+            fmt::format("no {} of a {} means \"{}\"", key, examine::info_of(*kind).description, shown_text(typed)));
+    }
+    return dump(Json{{"key", std::string(found->stored_key)}, {"value", found->value}});
 }
 
 // The fields of an export's kind, for a list the page read from an export
@@ -532,7 +594,8 @@ std::string list_fields(const emscripten::val& kind_name) {
         return error("\"" + shown_text(named) +
                      "\" is no kind whose exports hold entries (dir20, dir11, book-a, book-b)");
     }
-    return dump(fields_of(*kind));
+    const Json fields = fields_of(*kind);
+    return dump(Json{{"fields", fields}, {"blank", blank_entry(*kind, fields)}});
 }
 
 // The directory's used entries as a list to edit: {"kind", "header",
@@ -550,27 +613,15 @@ std::string editable_list(const emscripten::val& file, const emscripten::val& ve
     const FileKind kind = examine::directory_kind(source);
     const examine::Document document = examine::read_document(bytes, kind, code_page, false);
     const Json fields = fields_of(kind);
-    std::vector<std::string> keys;
-    for (const Json& field : fields) keys.push_back(field["key"].get<std::string>());
     Json entries = Json::array();
     for (std::size_t i = 0; i < document.entries.size(); ++i) {
-        if (!document.used[i]) continue;
-        Json entry = Json::object();
-        for (const std::string& key : keys) {
-            const examine::Value* value = document.entries[i].find(key);
-            if (value == nullptr) continue;
-            if (const auto* number = std::get_if<long long>(value)) {
-                entry[key] = *number;
-            } else {
-                entry[key] = examine::text_of(*value);
-            }
-        }
-        entries.push_back(std::move(entry));
+        if (document.used[i]) entries.push_back(values_of(document.entries[i], fields));
     }
     return dump(Json{{"kind", std::string(examine::info_of(kind).name)},
                      {"header", document.header},
                      {"fields", fields},
-                     {"entries", entries}});
+                     {"entries", entries},
+                     {"blank", blank_entry(kind, fields)}});
 }
 
 // The page's list ({"kind", "header", "entries": [{key: value}]}) as the
@@ -699,6 +750,7 @@ EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("convert", &convert);
     emscripten::function("editableList", &editable_list);
     emscripten::function("listFields", &list_fields);
+    emscripten::function("storedValue", &stored_value);
     emscripten::function("listCsv", &list_csv);
     emscripten::function("showFile", &show_file);
     emscripten::function("checkFiles", &check_files);

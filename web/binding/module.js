@@ -58,6 +58,7 @@ createVantel2Lumaro = (function (build) {
     convert: ["b....", "object"],
     editableList: ["b..", "json"],
     listFields: [".", "json"],
+    storedValue: ["...", "json"],
     listCsv: ["..", "json"],
     showFile: ["b...", "json"],
     checkFiles: ["b..b.b.", "json"],

@@ -254,9 +254,9 @@
                    "to edit; Convert makes the files from it as vantel2lumaro import makes them.";
     item.edit = {
       kind: document.kind, header: Array.isArray(document.header) ? document.header : undefined,
-      fields: parse(lib.listFields(document.kind)), entries,
+      ...parse(lib.listFields(document.kind)), entries,
       original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
-      undo: [], errors: new Map(), general: [], row: 0,
+      undo: [], errors: new Map(), general: [], row: 0, meaningErrors: new Map(),
     };
   }
 
@@ -412,9 +412,9 @@
     const list = parse(lib.editableList(file.bytes, file.version, $("encoding").value));
     const entries = list.entries.map((values) => ({ id: nextEntryId++, values }));
     file.edit = {
-      kind: list.kind, header: list.header, fields: list.fields, entries,
+      kind: list.kind, header: list.header, fields: list.fields, blank: list.blank, entries,
       original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
-      undo: [], errors: new Map(), general: [], row: 0,
+      undo: [], errors: new Map(), general: [], row: 0, meaningErrors: new Map(),
     };
   }
   function listOf(edit) {
@@ -496,7 +496,8 @@
           mark.textContent = "edited";
           element.appendChild(mark);
         }
-        const rules = edit.errors.get(`${r}:${key}`);
+        const meaning = edit.meaningErrors.get(`${entry.id}:${key}`);
+        const rules = meaning ? [meaning] : edit.errors.get(`${r}:${key}`);
         if (rules) {
           element.classList.add("invalid");
           element.setAttribute("aria-invalid", "true");
@@ -546,6 +547,18 @@
       if (keep && value !== entry.values[key]) {
         remember(edit);
         entry.values[key] = value;
+        // A value typed as what it means: the stored value that means it,
+        // as the module finds it; where none does, the cell says why.
+        const field = edit.fields.find((one) => one.key === key);
+        if (field && field.stands_for) {
+          const stored = JSON.parse(lib.storedValue(edit.kind, key, String(value)));
+          if (stored.error) {
+            edit.meaningErrors.set(`${entry.id}:${key}`, stored.error);
+          } else {
+            edit.meaningErrors.delete(`${entry.id}:${key}`);
+            entry.values[stored.key] = stored.value;
+          }
+        }
         withdrawResults();
       }
       showEditGrid(file);
@@ -873,8 +886,7 @@
     $("edit-toggle").focus();
   });
   $("edit-add").addEventListener("click", () => editAction((edit, r) => {
-    const values = {};
-    for (const { key, number } of edit.fields) values[key] = number ? 0 : "";
+    const values = { ...edit.blank };
     const at = edit.entries.length === 0 ? 0 : r + 1;
     edit.entries.splice(at, 0, { id: nextEntryId++, values });
     return at;
@@ -895,6 +907,7 @@
     const file = single();
     if (!file || !file.edit || file.edit.undo.length === 0) return;
     file.edit.entries = file.edit.undo.pop();
+    file.edit.meaningErrors = new Map();
     withdrawResults();
     showEditGrid(file);
     updateConvertButton();
@@ -1027,7 +1040,7 @@
       if (!file) return;
       if (file.short && version) file.version = version;
       if (edit) {
-        file.edit = { ...edit, original: new Map(edit.original), errors: new Map() };
+        file.edit = { ...edit, original: new Map(edit.original), errors: new Map(), meaningErrors: new Map() };
         nextEntryId = Math.max(nextEntryId, ...edit.entries.map((entry) => entry.id + 1));
       }
     });

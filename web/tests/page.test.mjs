@@ -387,8 +387,9 @@ async function main() {
     await page.click("#edit-toggle");
     check((await page.getAttribute("#edit-toggle", "aria-pressed")) === "true", "the table is in editing");
     const keys = await page.$$eval("#entries tr:first-child th", (cells) => cells.map((c) => c.textContent));
-    check(keys[0] === "#" && keys.includes("name") && keys.includes("baud") && !keys.includes("speed"),
-          `the editable fields are those import reads: ${keys.join(" ")}`);
+    check(keys[0] === "#" && keys.includes("name") && keys.includes("speed") && keys.includes("protocol") &&
+            !keys.includes("baud") && !keys.includes("protocol_code") && !keys.includes("position"),
+          `the fields are edited as what they mean: ${keys.join(" ")}`);
 
     // A value the phone book cannot hold: tied to its cell, told, no files; undone.
     await editCell(0, "name", "n".repeat(30));
@@ -406,6 +407,15 @@ async function main() {
     await page.click("#edit-undo");
     check((await page.$$("#entries td.invalid")).length === 0 && (await page.$$("#entries td.edited")).length === 0,
           "Undo takes the edit back");
+
+    // A speed and a protocol typed as what they mean; a speed no code means.
+    await editCell(0, "speed", "12345");
+    check((await page.$eval('#entries td[data-row="0"][data-key="speed"]', (td) => td.textContent))
+            .includes('no speed of a Vantel 2.0 dialing directory means "12345"'),
+          "a speed that no stored code means is refused in its cell");
+    await editCell(0, "speed", "2400");
+    await editCell(1, "protocol", "ZMODEM");
+    check((await page.$$("#entries td.invalid")).length === 0, "a speed and a protocol that codes mean are taken");
 
     // An added entry: the page's list, imported by the command line, gives the page's files.
     await onEntry(3, "#edit-add");
