@@ -258,6 +258,7 @@
       original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
       undo: [], errors: new Map(), general: [], row: 0, meaningErrors: new Map(),
     };
+    item.edit.originalHeader = item.edit.header;
   }
 
   // A file taken off the list; the focus goes to the next one's button, or
@@ -416,6 +417,7 @@
       original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
       undo: [], errors: new Map(), general: [], row: 0, meaningErrors: new Map(),
     };
+    file.edit.originalHeader = file.edit.header;
   }
   function listOf(edit) {
     const list = { kind: edit.kind, entries: edit.entries.map((entry) => entry.values) };
@@ -427,7 +429,7 @@
   }
   function isEdited(edit) {
     const order = [...edit.original.keys()];
-    return edit.entries.length !== order.length ||
+    return JSON.stringify(edit.header) !== JSON.stringify(edit.originalHeader) || edit.entries.length !== order.length ||
       edit.entries.some((entry, i) => order[i] !== entry.id || edit.fields.some(({ key }) => cellEdited(edit, entry, key)));
   }
   function cellEdited(edit, entry, key) {
@@ -452,7 +454,7 @@
     return result;
   }
   function remember(edit) {
-    edit.undo.push(edit.entries.map((entry) => ({ id: entry.id, values: { ...entry.values } })));
+    edit.undo.push({ header: edit.header, entries: edit.entries.map((entry) => ({ id: entry.id, values: { ...entry.values } })) });
   }
   // A value as typed: a whole number where the field holds one, else the text.
   function typedValue(edit, key, text) {
@@ -515,6 +517,51 @@
     $("edit-undo").disabled = edit.undo.length === 0;
     announceEdit(edit);
     updateScrollHint();
+  }
+
+  // The ten header strings, each a field of its own, checked with the list
+  // (import tells a fault of one as "header N").
+  function showHeaderFields(file) {
+    const edit = file.edit;
+    const header = $("header-strings");
+    if (edit.header === undefined) {
+      const none = document.createElement("p");
+      none.textContent = "The export holds no header strings: the files cannot be made from it on this page.";
+      header.replaceChildren(none);
+      return;
+    }
+    const group = document.createElement("fieldset");
+    group.className = "header-fields";
+    const legend = document.createElement("legend");
+    legend.textContent = "Header strings (the prefix file's ten lines)";
+    group.appendChild(legend);
+    edit.header.forEach((text, i) => {
+      const label = document.createElement("label");
+      label.textContent = `${i + 1} `;
+      const input = document.createElement("input");
+      input.type = "text";
+      input.id = `header-${i + 1}`;
+      input.value = text;
+      input.spellcheck = false;
+      const fault = edit.general.find((error) => error.includes(`: header ${i + 1}: `));
+      if (fault) {
+        input.setAttribute("aria-invalid", "true");
+        input.title = fault;
+      }
+      input.addEventListener("change", () => {
+        if (input.value === edit.header[i]) return;
+        remember(edit);
+        edit.header = edit.header.map((old, j) => (j === i ? input.value : old));
+        withdrawResults();
+        showEditGrid(file);
+        showHeaderFields(file);
+        updateConvertButton();
+        $(`header-${i + 1}`).focus();
+      });
+      label.appendChild(input);
+      group.appendChild(label);
+    });
+    header.replaceChildren(group);
   }
 
   // The cell of row `r` (from 0, of the entries) and `key` reached again
@@ -605,12 +652,8 @@
     $("edit-tools").hidden = !file.edit;
     $("edit-help").hidden = !file.edit;
     if (file.edit) {
-      const header = $("header-strings");
-      const title = document.createElement("p");
-      title.textContent = file.edit.header === undefined ? "The export holds no header strings." :
-        "Header strings: " + file.edit.header.map((text, i) => `${i + 1} "${text}"`).join(", ");
-      header.replaceChildren(title);
       showEditGrid(file);
+      showHeaderFields(file);
       $("legend").hidden = true;
       if (gridCells.length > 0) gridCells[0][0].tabIndex = 0;
       return;
@@ -906,8 +949,11 @@
   $("edit-undo").addEventListener("click", () => {
     const file = single();
     if (!file || !file.edit || file.edit.undo.length === 0) return;
-    file.edit.entries = file.edit.undo.pop();
+    const previous = file.edit.undo.pop();
+    file.edit.entries = previous.entries;
+    file.edit.header = previous.header;
     file.edit.meaningErrors = new Map();
+    showHeaderFields(file);
     withdrawResults();
     showEditGrid(file);
     updateConvertButton();

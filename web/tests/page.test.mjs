@@ -417,6 +417,15 @@ async function main() {
     await editCell(1, "protocol", "ZMODEM");
     check((await page.$$("#entries td.invalid")).length === 0, "a speed and a protocol that codes mean are taken");
 
+    // A header string edited, and one too long for its slot.
+    await page.fill("#header-3", "x".repeat(26));
+    await page.$eval("#header-3", (input) => input.dispatchEvent(new Event("change")));
+    check((await page.getAttribute("#header-3", "aria-invalid")) === "true" &&
+            (await page.textContent("#edit-status")).includes("header 3: 26 characters, more than the 25"),
+          `a header string too long is refused at its field: ${await page.textContent("#edit-status")}`);
+    await page.fill("#header-3", "ATX4");
+    await page.$eval("#header-3", (input) => input.dispatchEvent(new Event("change")));
+
     // An added entry: the page's list, imported by the command line, gives the page's files.
     await onEntry(3, "#edit-add");
     await editCell(4, "name", "Added BBS");
@@ -430,6 +439,7 @@ async function main() {
     check(csvDownload.suggestedFilename() === "vantel.csv" && csv.toString("utf8").startsWith("name,number,baud,"),
           `the list downloads as CSV: ${csv.toString("utf8").slice(0, 40)}`);
     const [book, prefix] = await pageFiles();
+    check(prefix.toString("latin1").split("\r\n")[2] === "ATX4", "the prefix file holds the header string edited");
     if (companionBuilt) {
       const folder = join(work, "edit-added");
       rmSync(folder, { recursive: true, force: true });
