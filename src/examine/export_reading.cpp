@@ -693,12 +693,12 @@ Done as_utf8(const ImportSource& source, std::string& text) {
 
 }  // namespace
 
-ReadExport read_export(const ImportSource& given, Errors& errors) {
+namespace {
+
+// The input's text as UTF-8, then its rows by `parse`.
+template <typename Parse>
+ReadExport read_text(const ImportSource& given, Errors& errors, Parse parse) {
     ReadExport parsed;
-    if (given.format == ExportFormat::xlsx) {
-        parse_workbook(given, parsed, errors);
-        return parsed;
-    }
     std::string text;
     if (const Done decoded = as_utf8(given, text); !decoded) {
         errors.add(given.name, "", "", decoded.why());
@@ -707,20 +707,30 @@ ReadExport read_export(const ImportSource& given, Errors& errors) {
     }
     ImportSource source = given;
     source.text = text;
-    switch (source.format) {
+    parse(source, parsed, errors);
+    return parsed;
+}
+
+}  // namespace
+
+ReadExport read_export(const ImportSource& given, Errors& errors) {
+    switch (given.format) {
         case ExportFormat::csv:
-            parse_csv(source, parsed, errors);
-            break;
+            return read_text(given, errors, parse_csv);
         case ExportFormat::json:
-            parse_json_document(source, parsed, errors);
-            break;
+            return read_text(given, errors, parse_json_document);
         case ExportFormat::jsonl:
-            parse_json_lines(source, parsed, errors);
-            break;
+            return read_text(given, errors, parse_json_lines);
         case ExportFormat::xlsx:
             break;
     }
+    ReadExport parsed;
+    parse_workbook(given, parsed, errors);
     return parsed;
+}
+
+ReadExport read_csv_export(const ImportSource& source, Errors& errors) {
+    return read_text(source, errors, parse_csv);
 }
 
 // The kind of an input's rows: as --as or the input says, else as its

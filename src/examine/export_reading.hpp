@@ -170,6 +170,9 @@ inline constexpr std::array<FileKind, 4> entry_kinds = {FileKind::dir20, FileKin
 const std::vector<std::string_view>& keys_of(FileKind kind);
 
 ReadExport read_export(const ImportSource& source, Errors& errors);
+// The same for a CSV alone: for a reader that takes no other format (the
+// page), which then carries no other format's code.
+ReadExport read_csv_export(const ImportSource& source, Errors& errors);
 
 // Keeps a row while the input has given fewer than rows_kept_per_input, and
 // counts the others: for a reader of its own (the page's list).

@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -28,6 +29,16 @@ struct Entry {
     std::array<Byte, max_entry_size> source{};  // a directory's entry, in its version
     std::array<Byte, max_phone_book_entry_size> book{};
 };
+
+// A CSV's text as the whole number it writes: nothing but digits, up to
+// 18 of them.
+inline std::optional<long long> whole_number_in(std::string_view text) {
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return std::stoll(std::string(text));
+}
 
 struct RowReader {
     const ImportSource& source;
@@ -94,10 +105,10 @@ struct RowReader {
         long long n = 0;
         if (value->type == Cell::Type::integer) {
             n = value->integer;
-        } else if (value->type == Cell::Type::text && value->from_csv && !value->text.empty() &&
-                   value->text.size() <= 18 &&
-                   std::all_of(value->text.begin(), value->text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-            n = std::stoll(value->text);
+        } else if (const std::optional<long long> written = value->type == Cell::Type::text && value->from_csv
+                                                                ? whole_number_in(value->text)
+                                                                : std::nullopt) {
+            n = *written;
         } else if (value->type == Cell::Type::other && !value->sheet_cell.empty()) {
             fail(key, fmt::format("cell {} holds {}, not a whole number", value->sheet_cell, value->text));
             return std::nullopt;

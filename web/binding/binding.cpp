@@ -624,6 +624,60 @@ std::string editable_list(const emscripten::val& file, const emscripten::val& ve
                      {"blank", blank_entry(kind, fields)}});
 }
 
+// A CSV export as a list to edit, as JSON's values: {"kind", "fields",
+// "blank", "entries"}, each cell read as import reads a CSV's (its digits a
+// number where the field holds one, a text's escapes undone), the kind the
+// one its header row's fields come nearest to; the delimiter the first of
+// , ; and TAB that reads it. {"error"} where none does, or a text's escape
+// is no escape.
+std::string list_of_csv(const emscripten::val& file, const emscripten::val& name) {
+    Arguments arguments;
+    const std::string shown = shown_text(arguments.text(name, "name"));
+    const std::vector<Byte> bytes = arguments.file(file);
+    if (arguments.wrong()) return arguments.error_value();
+    const std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    std::string first_error;
+    for (const char delimiter : {',', ';', '\t'}) {
+        examine::ImportSource source;
+        source.name = shown;
+        source.text = text;
+        source.format = examine::ExportFormat::csv;
+        source.csv.delimiter = delimiter;
+        std::vector<examine::ImportError> found;
+        examine::Errors errors(found);
+        const examine::ReadExport rows = examine::read_csv_export(source, errors);
+        if (!found.empty()) {
+            if (first_error.empty()) first_error = found.front().text();
+            continue;
+        }
+        const FileKind kind = examine::nearest_kind(rows.keys);
+        const examine::Document empty = examine::read_document(Bytes{}, kind, examine::Encoding::cp437, true);
+        Json entries = Json::array();
+        for (const examine::Row& row : rows.rows) {
+            Json entry = Json::object();
+            for (const auto& [key, cell] : row.fields) {
+                const examine::Value* type = empty.entries.front().find(key);
+                const bool number = type != nullptr && std::holds_alternative<long long>(*type);
+                if (const std::optional<long long> written =
+                        number ? examine::whole_number_in(cell.text) : std::nullopt) {
+                    entry[key] = *written;
+                    continue;
+                }
+                const examine::Result<std::string> text = examine::unescape_text(cell.text);
+                if (!text) return error(fmt::format("{}: {}: {}: {}", shown, row.place, key, text.why()));
+                entry[key] = *text;
+            }
+            entries.push_back(std::move(entry));
+        }
+        const Json fields = fields_of(kind);
+        return dump(Json{{"kind", std::string(examine::info_of(kind).name)},
+                         {"fields", fields},
+                         {"blank", blank_entry(kind, fields)},
+                         {"entries", entries}});
+    }
+    return error(first_error);
+}
+
 // The page's list ({"kind", "header", "entries": [{key: value}]}) as the
 // rows a JSON export of it gives: a number as a number, a text as a text.
 examine::ReadExport rows_of_list(const emscripten::val& list, Arguments& arguments) {
@@ -633,7 +687,7 @@ examine::ReadExport rows_of_list(const emscripten::val& list, Arguments& argumen
         return rows;
     }
     rows.kind = examine::kind_named(arguments.text(list["kind"], "kind"));
-    rows.header = arguments.texts(list["header"], "header");
+    if (!list["header"].isUndefined()) rows.header = arguments.texts(list["header"], "header");
     const emscripten::val entries = list["entries"];
     const emscripten::val keys_of = emscripten::val::global("Object")["keys"];
     const auto count = entries["length"].as<std::size_t>();
@@ -751,6 +805,7 @@ EMSCRIPTEN_BINDINGS(vantel2lumaro) {
     emscripten::function("editableList", &editable_list);
     emscripten::function("listFields", &list_fields);
     emscripten::function("storedValue", &stored_value);
+    emscripten::function("listOfCsv", &list_of_csv);
     emscripten::function("listCsv", &list_csv);
     emscripten::function("showFile", &show_file);
     emscripten::function("checkFiles", &check_files);

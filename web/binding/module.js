@@ -59,6 +59,7 @@ createVantel2Lumaro = (function (build) {
     editableList: ["b..", "json"],
     listFields: [".", "json"],
     storedValue: ["...", "json"],
+    listOfCsv: ["b.", "json"],
     listCsv: ["..", "json"],
     showFile: ["b...", "json"],
     checkFiles: ["b..b.b.", "json"],

@@ -98,7 +98,7 @@
                      kind: "", viewOnly: false };
       try {
         const bytes = new Uint8Array(await file.arrayBuffer());
-        if (/\.json$/i.test(file.name)) {
+        if (/\.(json|csv)$/i.test(file.name)) {
           readExport(item, bytes);
           if (load !== state.load) return;
           files.push(item);
@@ -229,6 +229,7 @@
   // the list is checked.
   const versionOfKind = { dir20: "2.0", dir11: "1.1b", "book-a": "2.0", "book-b": "2.0" };
   function readExport(item, bytes) {
+    if (/\.csv$/i.test(item.name)) return readCsvExport(item, bytes);
     let document;
     try {
       document = JSON.parse(new TextDecoder("utf-8", { fatal: true }).decode(bytes));
@@ -255,6 +256,28 @@
     item.edit = {
       kind: document.kind, header: Array.isArray(document.header) ? document.header : undefined,
       ...parse(lib.listFields(document.kind)), entries,
+      original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
+      undo: [], errors: new Map(), general: [], row: 0, meaningErrors: new Map(),
+    };
+    item.edit.originalHeader = item.edit.header;
+  }
+
+  // A CSV export, read by the module as import reads one. It holds no
+  // header strings: the list gets ten empty ones, to type above the table.
+  function readCsvExport(item, bytes) {
+    const list = JSON.parse(lib.listOfCsv(bytes, item.name));
+    if (list.error) {
+      item.problem = list.error;
+      return;
+    }
+    const entries = list.entries.map((values) => ({ id: nextEntryId++, values }));
+    item.bytes = bytes;
+    item.kind = "export";
+    item.version = versionOfKind[list.kind];
+    item.message = `${item.name}: a CSV export of ${count(entries.length, "entry", "entries")} (${list.kind}), to ` +
+                   "edit. A CSV holds no header strings: type them above the table, or leave them empty.";
+    item.edit = {
+      kind: list.kind, header: Array(10).fill(""), fields: list.fields, blank: list.blank, entries,
       original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
       undo: [], errors: new Map(), general: [], row: 0, meaningErrors: new Map(),
     };

@@ -472,6 +472,24 @@ async function main() {
     const [againBook, againPrefix] = await pageFiles();
     check(againBook.equals(book) && againPrefix.equals(prefix), "the list dropped back gives the same files");
 
+    // The page's CSV dropped back: the same entries; given the header
+    // strings it lacks, the same files.
+    const savedCsv = join(work, "saved-list.csv");
+    writeFileSync(savedCsv, csv);
+    await open();
+    await pick(savedCsv);
+    check((await page.textContent("#file-status")).startsWith("saved-list.csv: a CSV export of 13 entries (dir20)"),
+          `a CSV dropped on the page opens to edit: ${await page.textContent("#file-status")}`);
+    const lines = prefix.toString("latin1").split("\r\n");
+    for (let i = 0; i < 10; i += 1) {
+      await page.fill(`#header-${i + 1}`, lines[i]);
+      await page.$eval(`#header-${i + 1}`, (input) => input.dispatchEvent(new Event("change")));
+    }
+    await page.check("input[name=layout][value=a]");
+    await page.selectOption("#protocol", "X");
+    const [csvBook, csvPrefix] = await pageFiles();
+    check(csvBook.equals(book) && csvPrefix.equals(prefix), "the CSV dropped back, with its header strings, gives the same files");
+
     // Random edits, the same in the page and on the command line's export.
     if (!companionBuilt) {
       console.log("no vantel2lumaro built: the page's edits are not compared with the command line's");
