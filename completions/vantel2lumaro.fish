@@ -4,7 +4,7 @@ complete -c vantel2lumaro -n 'not __fish_seen_subcommand_from what show export p
 complete -c vantel2lumaro -n 'not __fish_seen_subcommand_from what show export preview convert check import help completion' -l version -d 'Display program version information and exit'
 complete -c vantel2lumaro -n 'not __fish_seen_subcommand_from what show export preview convert check import help completion' -a what -d 'Print the kind of each file'
 complete -c vantel2lumaro -n 'not __fish_seen_subcommand_from what show export preview convert check import help completion' -a show -d 'Show each file as a readable table'
-complete -c vantel2lumaro -n 'not __fish_seen_subcommand_from what show export preview convert check import help completion' -a export -d 'Write every field of every used entry as CSV or JSON'
+complete -c vantel2lumaro -n 'not __fish_seen_subcommand_from what show export preview convert check import help completion' -a export -d 'Write every field of every used entry as CSV, JSON or a workbook'
 complete -c vantel2lumaro -n 'not __fish_seen_subcommand_from what show export preview convert check import help completion' -a preview -d 'List what a conversion will change, before it runs'
 complete -c vantel2lumaro -n 'not __fish_seen_subcommand_from what show export preview convert check import help completion' -a convert -d 'Convert directories without a question asked'
 complete -c vantel2lumaro -n 'not __fish_seen_subcommand_from what show export preview convert check import help completion' -a check -d 'Check that a phone book is exactly the conversion of a directory'

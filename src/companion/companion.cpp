@@ -45,7 +45,7 @@ void add_help(CLI::App& command, Session&) {
 constexpr std::array<Command, 9> command_table = {{
     {"what", "Print the kind of each file", add_what},
     {"show", "Show each file as a readable table", add_show},
-    {"export", "Write every field of every used entry as CSV or JSON", add_export},
+    {"export", "Write every field of every used entry as CSV, JSON or a workbook", add_export},
     {"preview", "List what a conversion will change, before it runs", add_preview},
     {"convert", "Convert directories without a question asked", add_convert},
     {"check", "Check that a phone book is exactly the conversion of a directory", add_check},
@@ -55,6 +55,16 @@ constexpr std::array<Command, 9> command_table = {{
 }};
 
 constexpr std::string_view top_help = "vantel2lumaro --help";
+
+}  // namespace
+
+std::vector<std::string_view> command_list() {
+    std::vector<std::string_view> names;
+    for (const Command& command : command_table) names.push_back(command.name);
+    return names;
+}
+
+namespace {
 
 std::string command_names() {
     std::string names;

@@ -5,6 +5,9 @@
 // errors on standard error, and the exit statuses of sink.hpp.
 #pragma once
 
+#include <string_view>
+#include <vector>
+
 #include "companion/companion_platform.hpp"
 
 namespace vantel2lumaro::companion {
@@ -13,5 +16,8 @@ namespace vantel2lumaro::companion {
 // written; the exit status. Everything of the machine it reaches through
 // `platform`.
 int companion_main(const CommandLine& command_line, CompanionPlatform& platform);
+
+// The commands' names, in the order --help lists them.
+std::vector<std::string_view> command_list();
 
 }  // namespace vantel2lumaro::companion

@@ -1167,10 +1167,11 @@ TEST(CompanionEntry, TextLinesEndAsTheSystemEndsThem) {
 }
 
 // Every help text fits 80 columns and ends with examples; `help COMMAND`
-// is `COMMAND --help`, `help` alone `--help`.
+// is `COMMAND --help`, `help` alone `--help`: every command of the table.
 TEST(CompanionEntry, HelpFitsEightyColumnsWithExamples) {
-    const std::vector<std::string> commands = {"what",    "show",  "export", "preview",
-                                               "convert", "check", "help",   "completion"};
+    std::vector<std::string> commands;
+    for (const std::string_view command : command_list()) commands.emplace_back(command);
+    ASSERT_EQ(commands.size(), 9u);
     std::vector<std::vector<std::string>> helps = {{"--help"}};
     for (const std::string& command : commands) helps.push_back({command, "--help"});
     for (const std::vector<std::string>& arguments : helps) {
