@@ -421,15 +421,15 @@ bool is_blank(const SheetRow& row) {
 Cell cell_of_sheet(const SheetCell& given, std::string name) {
     Cell cell;
     cell.sheet_cell = std::move(name);
-    const bool whole = given.type == SheetCell::Type::number && !given.value.empty() && given.value.size() <= 18 &&
-                       std::all_of(given.value.begin(), given.value.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::optional<long long> whole =
+        given.type == SheetCell::Type::number ? whole_number_in(given.value) : std::nullopt;
     if (given.type == SheetCell::Type::empty || given.type == SheetCell::Type::text) {
         cell.type = Cell::Type::text;
         cell.from_csv = true;
         cell.text = given.value;
     } else if (whole) {
         cell.type = Cell::Type::integer;
-        cell.integer = std::stoll(given.value);
+        cell.integer = *whole;
         cell.text = given.value;
     } else {
         cell.type = Cell::Type::other;

@@ -4,6 +4,7 @@
 // with its place. What the fields mean is import's.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <optional>
@@ -65,6 +66,16 @@ struct ImportError {
     // "in.csv: row 3: name: 30 characters, more than the 27 ..."
     std::string text() const;
 };
+
+// A text as the whole number it writes (a CSV's cell, a workbook's number): nothing but digits, up to
+// 18 of them.
+inline std::optional<long long> whole_number_in(std::string_view text) {
+    if (text.empty() || text.size() > 18 ||
+        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        return std::nullopt;
+    }
+    return std::stoll(std::string(text));
+}
 
 // One value as an input gives it: a CSV cell is always a text; JSON also
 // has numbers, null and values of no use here; a workbook's cell is a text

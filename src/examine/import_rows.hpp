@@ -30,16 +30,6 @@ struct Entry {
     std::array<Byte, max_phone_book_entry_size> book{};
 };
 
-// A CSV's text as the whole number it writes: nothing but digits, up to
-// 18 of them.
-inline std::optional<long long> whole_number_in(std::string_view text) {
-    if (text.empty() || text.size() > 18 ||
-        !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-        return std::nullopt;
-    }
-    return std::stoll(std::string(text));
-}
-
 struct RowReader {
     const ImportSource& source;
     const ImportSettings& settings;

@@ -139,6 +139,24 @@ class EditLoop(unittest.TestCase):
         for name in made:
             os.remove(os.path.join(folder, name))
 
+    def wanted_book(self, folder, ref_folder, layout, edit, *export_options):
+        """The reference book with `edit` made to its JSON export's entries,
+        as import makes it: its bytes, and the pair as wanted-new.fon and
+        wanted-new.pre in `folder`."""
+        exported = self.export(folder, os.path.join(ref_folder, "ref.fon"), "book.json", "--format", "json",
+                               *export_options)
+        with open(exported, encoding="utf-8") as f:
+            document = json.load(f)
+        edit(document["entries"])
+        with open(exported, "w", encoding="utf-8") as f:
+            json.dump(document, f)
+        status, _, err, made = self.imported(folder, ["book.json"], layout, "--prefix",
+                                             os.path.join(ref_folder, "ref.pre"))
+        self.assertEqual((status, err), (0, ""))
+        for name in made:
+            os.rename(os.path.join(folder, name), os.path.join(folder, "wanted-" + name))
+        return made["new.fon"]
+
     # ---- .xlsx ----
 
     def test_every_kinds_workbook_saved_by_calc_imports_to_the_conversion(self):
@@ -235,19 +253,12 @@ class EditLoop(unittest.TestCase):
         for language in [EN_US, DE_DE]:
             with self.subTest(language=language):
                 folder = self.folder()
-                exported = self.export(folder, os.path.join(ref_folder, "ref.fon"), "book.json", "--format", "json",
-                                       "--all")
-                with open(exported, encoding="utf-8") as f:
-                    document = json.load(f)
-                for entry, number in zip(document["entries"], numbers):
-                    entry["number"] = number
-                with open(exported, "w", encoding="utf-8") as f:
-                    json.dump(document, f)
-                status, _, err, made = self.imported(folder, ["book.json"], layout, "--prefix", prefix)
-                self.assertEqual((status, err), (0, ""))
-                wanted = made["new.fon"]
-                for name in made:
-                    os.rename(os.path.join(folder, name), os.path.join(folder, "wanted-" + name))
+
+                def with_numbers(entries):
+                    for entry, number in zip(entries, numbers):
+                        entry["number"] = number
+
+                wanted = self.wanted_book(folder, ref_folder, layout, with_numbers, "--all")
                 plain = self.export(folder, "wanted-new.fon", "plain.csv", "--all")
                 saved = self.calc.convert(plain, "csv:" + csv_filter(), os.path.join(folder, "calc"),
                                           in_filter=csv_filter(language=language))
@@ -266,19 +277,12 @@ class EditLoop(unittest.TestCase):
         # A book whose names begin as formulas do, or with the guard itself.
         ref_folder, layout, fon, pre = self.reference("dir20")
         folder = self.folder()
-        exported = self.export(folder, os.path.join(ref_folder, "ref.fon"), "book.json", "--format", "json")
-        with open(exported, encoding="utf-8") as f:
-            document = json.load(f)
-        for entry, name in zip(document["entries"], ["'-5", "=1+1", "'plain", "@home", "+44 20 7946 0958"]):
-            entry["name"] = name
-        with open(exported, "w", encoding="utf-8") as f:
-            json.dump(document, f)
-        status, _, err, made = self.imported(folder, ["book.json"], layout, "--prefix",
-                                             os.path.join(ref_folder, "ref.pre"))
-        self.assertEqual((status, err), (0, ""))
-        wanted = made["new.fon"]
-        for name in ["new.fon", "new.pre"]:
-            os.rename(os.path.join(folder, name), os.path.join(folder, "wanted-" + name))
+
+        def with_names(entries):
+            for entry, name in zip(entries, ["'-5", "=1+1", "'plain", "@home", "+44 20 7946 0958"]):
+                entry["name"] = name
+
+        wanted = self.wanted_book(folder, ref_folder, layout, with_names)
         guarded = self.export(folder, "wanted-new.fon", "guarded.csv", "--spreadsheet")
         saved = self.calc.convert(guarded, "csv:" + csv_filter(), os.path.join(folder, "calc"),
                                   in_filter=csv_filter(columns=csv_columns(guarded)))
@@ -292,18 +296,8 @@ class EditLoop(unittest.TestCase):
     def test_windows_code_page_and_unicode_text_as_calc_saves_them(self):
         ref_folder, layout, fon, pre = self.reference("dir20")
         folder = self.folder()
-        exported = self.export(folder, os.path.join(ref_folder, "ref.fon"), "book.json", "--format", "json")
-        with open(exported, encoding="utf-8") as f:
-            document = json.load(f)
-        document["entries"][0]["name"] = "Café Zürich"
-        with open(exported, "w", encoding="utf-8") as f:
-            json.dump(document, f)
         prefix = os.path.join(ref_folder, "ref.pre")
-        status, _, err, made = self.imported(folder, ["book.json"], layout, "--prefix", prefix)
-        self.assertEqual((status, err), (0, ""))
-        wanted = made["new.fon"]
-        for name in ["new.fon", "new.pre"]:
-            os.rename(os.path.join(folder, name), os.path.join(folder, "wanted-" + name))
+        wanted = self.wanted_book(folder, ref_folder, layout, lambda entries: entries[0].update(name="Café Zürich"))
         plain = self.export(folder, "wanted-new.fon", "plain.csv")
         columns = csv_columns(plain)
         text = csv_filter(columns=columns)

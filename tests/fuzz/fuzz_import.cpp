@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "fuzz_check.hpp"
+#include "fuzz_import_check.hpp"
 #include "examine/export.hpp"
 #include "examine/export_reading.hpp"
 #include "examine/import.hpp"
@@ -29,26 +30,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     constexpr ExportFormat formats[] = {ExportFormat::csv, ExportFormat::json, ExportFormat::jsonl};
     constexpr Encoding encodings[] = {Encoding::cp437, Encoding::cp850, Encoding::raw};
     ImportSource source{"in", text, formats[take(3)], {}, std::nullopt};
-    ImportSettings settings;
-    settings.layout = take(2) == 0 ? PhoneBookLayout::a : PhoneBookLayout::b;
+    ImportSettings settings = fuzz::settings_with_empty_prefix(take(2) == 0 ? PhoneBookLayout::a : PhoneBookLayout::b);
     settings.encoding = encodings[take(3)];
     source.csv.header_row = take(2) == 0;
     if (!source.csv.header_row) source.kind = FileKind::book_a;
     settings.strict = take(2) == 1;
-    static const std::string prefix = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
-    settings.prefix_name = "in.pre";
-    settings.prefix_file = Bytes(reinterpret_cast<const Byte*>(prefix.data()), prefix.size());
 
     const Imported imported = import_exports({source}, settings);
-    // The input's first errors and the import's own, each with why reading
-    // stopped and how many more there were: never one per row.
-    FUZZ_CHECK(imported.errors.size() <= 2 * (Errors::listed_per_input + 2));
-    if (!imported.errors.empty()) {
-        FUZZ_CHECK(imported.phone_book.empty() && imported.prefix_file.empty());
-        return 0;
-    }
-    FUZZ_CHECK(imported.phone_book.size() == phone_book_size(settings.layout));
-    FUZZ_CHECK(imported.prefix_file.size() == prefix.size());
+    fuzz::check_import_holds(imported, settings);
+    if (!imported.errors.empty()) return 0;
 
     const FileKind kind = settings.layout == PhoneBookLayout::a ? FileKind::book_a : FileKind::book_b;
     const std::string again = export_json("in", read_document(imported.phone_book, kind, settings.encoding), true);

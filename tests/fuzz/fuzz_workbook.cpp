@@ -15,6 +15,7 @@
 #include "examine/export_reading.hpp"
 #include "examine/import.hpp"
 #include "fuzz_check.hpp"
+#include "fuzz_import_check.hpp"
 #include "support/zip_maker.hpp"
 
 namespace {
@@ -56,17 +57,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const Sheet& sheet : workbook->sheets) FUZZ_CHECK(sheet.rows.size() <= rows_kept_per_input + 1);
     ImportSource source{"in.xlsx", "", ExportFormat::xlsx, {}, std::nullopt};
     source.workbook = &*workbook;
-    ImportSettings settings;
-    settings.layout = (data[0] & 2) != 0 ? PhoneBookLayout::a : PhoneBookLayout::b;
-    static const std::string prefix = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
-    settings.prefix_name = "in.pre";
-    settings.prefix_file = Bytes(reinterpret_cast<const Byte*>(prefix.data()), prefix.size());
-    const Imported imported = import_exports({source}, settings);
-    FUZZ_CHECK(imported.errors.size() <= 2 * (Errors::listed_per_input + 2));
-    if (!imported.errors.empty()) {
-        FUZZ_CHECK(imported.phone_book.empty() && imported.prefix_file.empty());
-    } else {
-        FUZZ_CHECK(imported.phone_book.size() == phone_book_size(settings.layout));
-    }
+    const ImportSettings settings =
+        fuzz::settings_with_empty_prefix((data[0] & 2) != 0 ? PhoneBookLayout::a : PhoneBookLayout::b);
+    fuzz::check_import_holds(import_exports({source}, settings), settings);
     return 0;
 }

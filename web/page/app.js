@@ -246,20 +246,16 @@
                      "export it again with vantel2lumaro export --format json";
       return;
     }
-    const entries = document.entries.filter((values) => values !== null && typeof values === "object")
-      .map((values) => ({ id: nextEntryId++, values: { ...values } }));
     item.bytes = bytes;
     item.kind = "export";
     item.version = versionOfKind[document.kind];
-    item.message = `${item.name}: an export of ${count(entries.length, "entry", "entries")} (${document.kind}), ` +
-                   "to edit; Convert makes the files from it as vantel2lumaro import makes them.";
-    item.edit = {
+    item.edit = newEdit({
       kind: document.kind, header: Array.isArray(document.header) ? document.header : undefined,
-      ...parse(lib.listFields(document.kind)), entries,
-      original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
-      undo: [], errors: new Map(), general: [], row: 0, meaningErrors: new Map(),
-    };
-    item.edit.originalHeader = item.edit.header;
+      ...parse(lib.listFields(document.kind)),
+      entries: document.entries.filter((values) => values !== null && typeof values === "object"),
+    });
+    item.message = `${item.name}: an export of ${count(item.edit.entries.length, "entry", "entries")} ` +
+                   `(${document.kind}), to edit; Convert makes the files from it as vantel2lumaro import makes them.`;
   }
 
   // A CSV export, read by the module as import reads one. It holds no
@@ -270,18 +266,12 @@
       item.problem = list.error;
       return;
     }
-    const entries = list.entries.map((values) => ({ id: nextEntryId++, values }));
     item.bytes = bytes;
     item.kind = "export";
     item.version = versionOfKind[list.kind];
-    item.message = `${item.name}: a CSV export of ${count(entries.length, "entry", "entries")} (${list.kind}), to ` +
-                   "edit. A CSV holds no header strings: type them above the table, or leave them empty.";
-    item.edit = {
-      kind: list.kind, header: Array(10).fill(""), fields: list.fields, blank: list.blank, entries,
-      original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
-      undo: [], errors: new Map(), general: [], row: 0, meaningErrors: new Map(),
-    };
-    item.edit.originalHeader = item.edit.header;
+    item.edit = newEdit({ ...list, header: Array(10).fill("") });
+    item.message = `${item.name}: a CSV export of ${count(list.entries.length, "entry", "entries")} (${list.kind}), ` +
+                   "to edit. A CSV holds no header strings: type them above the table, or leave them empty.";
   }
 
   // A file taken off the list; the focus goes to the next one's button, or
@@ -432,15 +422,18 @@
   // may be, and what the files become, are the module's: this code only
   // keeps the values and shows what it says.
   let nextEntryId = 0;
-  function startEditing(file) {
-    const list = parse(lib.editableList(file.bytes, file.version, $("encoding").value));
-    const entries = list.entries.map((values) => ({ id: nextEntryId++, values }));
-    file.edit = {
-      kind: list.kind, header: list.header, fields: list.fields, blank: list.blank, entries,
+  // The edit state of a list as the module gives it ({kind, header, fields,
+  // blank, entries: [values]}), or as an export holds it.
+  function newEdit({ kind, header, fields, blank, entries: values }) {
+    const entries = values.map((one) => ({ id: nextEntryId++, values: { ...one } }));
+    return {
+      kind, header, fields, blank, entries, originalHeader: header,
       original: new Map(entries.map((entry) => [entry.id, { ...entry.values }])),
       undo: [], errors: new Map(), general: [], row: 0, meaningErrors: new Map(),
     };
-    file.edit.originalHeader = file.edit.header;
+  }
+  function startEditing(file) {
+    file.edit = newEdit(parse(lib.editableList(file.bytes, file.version, $("encoding").value)));
   }
   function listOf(edit) {
     const list = { kind: edit.kind, entries: edit.entries.map((entry) => entry.values) };
