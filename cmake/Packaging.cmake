@@ -1,6 +1,7 @@
 # Manual pages, documentation and the Debian package; on Windows, a zip.
 include(GNUInstallDirs)
 include(cmake/Notices.cmake)
+include(cmake/SourceDate.cmake)
 
 # One page for all four programs, dated by the release; one for the companion.
 set(VANTEL2LUMARO_DATE 2026-12-22)
@@ -59,6 +60,10 @@ that these notices go with the programs.
     set(CPACK_PACKAGE_FILE_NAME vantel2lumaro-${PROJECT_VERSION}-windows-x86_64)
     set(CPACK_GENERATOR ZIP)
     set(CPACK_STRIP_FILES ON)
+    # CPack dates the zip's entries by the build and records each file's
+    # owner and access time; a script after it dates them by the sources.
+    vantel2lumaro_zip_normalizer_command(CPACK_VANTEL2LUMARO_ZIP_NORMALIZER)
+    set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/NormalizeZips.cmake)
     include(CPack)
     return()
 endif()
@@ -164,14 +169,6 @@ if(CMAKE_CROSSCOMPILING)
     endif()
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     configure_file(cmake/CrossPackageDepends.cmake.in ${PROJECT_BINARY_DIR}/CrossPackageDepends.cmake @ONLY)
-endif()
-# The date of the last commit, for the package's files (see
-# PackageConfig.cmake.in); none outside a git checkout.
-set(VANTEL2LUMARO_SOURCE_DATE_EPOCH "")
-find_package(Git QUIET)
-if(GIT_FOUND)
-    execute_process(COMMAND ${GIT_EXECUTABLE} log -1 --format=%ct WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
-        OUTPUT_VARIABLE VANTEL2LUMARO_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
 endif()
 configure_file(cmake/PackageConfig.cmake.in ${PROJECT_BINARY_DIR}/PackageConfig.cmake @ONLY)
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageConfig.cmake)
