@@ -1,14 +1,15 @@
 # The notices of the works that the programs and the page embed. Each work
 # has one file in packaging/notices/: "Name:", "Where:", "Copyright:",
-# "License:" (and for the package "Debian-Files:"), a blank line, then the
-# text of its licence. From them the build writes the third-party notices of
+# "License:" (and for the package "Debian-Files:", the work's files as its
+# own sources name them, and "Debian-Into:", what of the package holds it),
+# a blank line, then the text of its licence. From them the build writes the third-party notices of
 # the Windows zip and of the web site, and the stanzas of the Debian
 # package's copyright file.
 
 set(VANTEL2LUMARO_NOTICES_DIR ${PROJECT_SOURCE_DIR}/packaging/notices)
 
 # Reads a work's file into <prefix>_name, _where, _copyright, _license,
-# _debian_files and _text.
+# _debian_files, _debian_into and _text.
 function(vantel2lumaro_read_notice work prefix)
     set(file ${VANTEL2LUMARO_NOTICES_DIR}/${work}.txt)
     set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${file})
@@ -20,7 +21,7 @@ function(vantel2lumaro_read_notice work prefix)
     string(SUBSTRING "${content}" 0 ${split} fields)
     math(EXPR body_start "${split} + 2")
     string(SUBSTRING "${content}" ${body_start} -1 text)
-    foreach(field IN ITEMS Name Where Copyright License Debian-Files)
+    foreach(field IN ITEMS Name Where Copyright License Debian-Files Debian-Into)
         string(TOLOWER ${field} key)
         string(REPLACE "-" "_" key ${key})
         set(value "")
@@ -59,8 +60,8 @@ function(vantel2lumaro_write_debian_copyright output)
     foreach(work IN LISTS ARGN)
         vantel2lumaro_read_notice(${work} notice)
         string(APPEND copyright "\nFiles: ${notice_debian_files}\nCopyright: ${notice_copyright}\n"
-                                "License: ${notice_license}\nComment: ${notice_name}, from ${notice_where},\n"
-                                " compiled into /usr/bin/vantel2lumaro.\n")
+                                "License: ${notice_license}\nComment: ${notice_name}, from ${notice_where}\n"
+                                " (the files as its own sources name them), in ${notice_debian_into}.\n")
         string(FIND "${copyright}" "\nLicense: ${notice_license}\n " held)
         list(FIND licenses "${notice_license}" listed)
         if(held EQUAL -1 AND listed EQUAL -1)

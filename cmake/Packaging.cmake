@@ -2,6 +2,10 @@
 include(GNUInstallDirs)
 include(cmake/Notices.cmake)
 include(cmake/SourceDate.cmake)
+# What cpack reads as it runs: the date for every file it packs, which the
+# strip it runs for the Windows programs writes into their headers too.
+configure_file(cmake/PackageConfig.cmake.in ${PROJECT_BINARY_DIR}/PackageConfig.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageConfig.cmake)
 
 # One page for all four programs, dated by the release; one for the companion.
 set(VANTEL2LUMARO_DATE 2026-12-22)
@@ -118,8 +122,13 @@ else()
     install(FILES CHANGELOG README.md docs/behaviour.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
 endif()
 # The copyright file: the project's, and a stanza for each work compiled
-# into the companion.
-vantel2lumaro_write_debian_copyright(${PROJECT_BINARY_DIR}/copyright cli11 fmt nlohmann-json)
+# or linked into a program: the GCC runtime in all of them, the three
+# libraries of the companion.
+set(linked_in_works cli11 fmt nlohmann-json)
+if(VANTEL2LUMARO_STATIC_RUNTIME)
+    list(PREPEND linked_in_works gcc-runtime)
+endif()
+vantel2lumaro_write_debian_copyright(${PROJECT_BINARY_DIR}/copyright ${linked_in_works})
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The completions for bash, zsh and fish, where each shell looks for them.
@@ -170,7 +179,5 @@ if(CMAKE_CROSSCOMPILING)
     set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS OFF)
     configure_file(cmake/CrossPackageDepends.cmake.in ${PROJECT_BINARY_DIR}/CrossPackageDepends.cmake @ONLY)
 endif()
-configure_file(cmake/PackageConfig.cmake.in ${PROJECT_BINARY_DIR}/PackageConfig.cmake @ONLY)
-set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageConfig.cmake)
 set(CPACK_GENERATOR DEB)
 include(CPack)

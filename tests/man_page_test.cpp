@@ -72,6 +72,33 @@ TEST(ManPage, StatesEveryMessageAsPrinted) {
     }
 }
 
+// A block marked as a converter's message may run past 80 columns when man
+// sets it (the page's lint allows it), so it must hold nothing else.
+TEST(ManPage, BlocksMarkedAsMessagesHoldOnlyMessages) {
+    const std::vector<std::string> lines = page_lines();
+    std::vector<std::regex> message_lines;
+    for (const std::string_view message : message::all) {
+        std::istringstream message_text{std::string(message)};
+        for (std::string line; std::getline(message_text, line);) {
+            if (!line.empty()) message_lines.emplace_back(as_pattern(line));
+        }
+    }
+    std::size_t marked = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i] != ".\\\" verbatim: a converter's message") continue;
+        ++marked;
+        std::size_t line = i + 1;
+        while (line < lines.size() && lines[line] != ".EX") ++line;
+        for (++line; line < lines.size() && lines[line] != ".EE"; ++line) {
+            bool is_message = false;
+            for (const std::regex& pattern : message_lines)
+                is_message = is_message || std::regex_match(lines[line], pattern);
+            EXPECT_TRUE(is_message) << "marked as a message, but none: \"" << lines[line] << '"';
+        }
+    }
+    EXPECT_GE(marked, 1u);
+}
+
 TEST(ManPage, ShowsTheMenuAsPrinted) {
     const std::vector<std::string> lines = page_lines();
     for (const MenuLine& menu_line : menu_lines) {

@@ -789,43 +789,10 @@ TEST(Companion, NothingRawOnAPseudoTerminal) {
     }
 }
 
-// The manual page names every command and every option that --help lists.
-TEST(Companion, ManualPageMatchesTheHelp) {
-    const std::string page = read_file(COMPANION_MAN_PAGE);
-    ASSERT_FALSE(page.empty());
-    std::string plain;  // roff's escaped minus as a plain one
-    for (std::size_t i = 0; i < page.size(); ++i) {
-        if (page.compare(i, 2, "\\-") == 0) {
-            plain += '-';
-            ++i;
-        } else {
-            plain += page[i];
-        }
-    }
-    TempDir dir;
-    RunOptions options;
-    options.runner = program_runner;
-    for (const std::string command :
-         {"what", "show", "export", "preview", "convert", "check", "import", "help", "completion"}) {
-        SCOPED_TRACE(command);
-        EXPECT_NE(plain.find(".B vantel2lumaro " + command), std::string::npos);
-        EXPECT_NE(plain.find(".B " + command + "\n"), std::string::npos);
-        const ProcessResult help = run_process(companion_path, {command, "--help"}, dir.path(), options);
-        std::istringstream lines(as_posix_text(help.out));
-        for (std::string line; std::getline(lines, line);) {
-            const std::size_t dash = line.find_first_not_of(' ');
-            if (dash == std::string::npos || line[dash] != '-' || dash == 0) continue;
-            std::string option = line.substr(dash, line.find_first_of(" ,", dash) - dash);
-            if (option == "-h") continue;  // with --help, in its own entry
-            EXPECT_NE(plain.find(option), std::string::npos) << "the page lacks " << option;
-        }
-    }
-}
-
 // What the parser knows, as its help says it: every command, and each
-// command's options.
-std::map<std::string, std::vector<std::string>> commands_and_options(const fs::path& dir) {
-    std::map<std::string, std::vector<std::string>> known;
+// command's options, each as its names ("-o", "--output").
+std::map<std::string, std::vector<std::vector<std::string>>> commands_and_option_names(const fs::path& dir) {
+    std::map<std::string, std::vector<std::vector<std::string>>> known;
     const ProcessResult top = companion({"--help"}, dir);
     std::istringstream lines(as_posix_text(top.out));
     bool in_commands = false;
@@ -843,14 +810,85 @@ std::map<std::string, std::vector<std::string>> commands_and_options(const fs::p
         for (std::string line; std::getline(help, line);) {
             if (line.rfind("  -", 0) != 0) continue;
             const std::string names = line.substr(2, line.find(' ', 2) - 2);
+            std::vector<std::string>& option = options.emplace_back();
             for (std::size_t start = 0; start < names.size();) {
                 const std::size_t comma = std::min(names.find(',', start), names.size());
-                options.push_back(names.substr(start, comma - start));
+                option.push_back(names.substr(start, comma - start));
                 start = comma + 1;
             }
         }
     }
     return known;
+}
+
+// Every command and every name of each command's options.
+std::map<std::string, std::vector<std::string>> commands_and_options(const fs::path& dir) {
+    std::map<std::string, std::vector<std::string>> known;
+    for (const auto& [command, options] : commands_and_option_names(dir)) {
+        std::vector<std::string>& names = known[command];
+        for (const std::vector<std::string>& option : options) names.insert(names.end(), option.begin(), option.end());
+    }
+    return known;
+}
+
+// The manual page's SYNOPSIS gives each command of the parser's table (as
+// --help lists them) with exactly the options the parser takes, and its
+// DESCRIPTION names every option too.
+TEST(Companion, ManualPageSynopsisIsTheParsers) {
+    const std::string page = read_file(COMPANION_MAN_PAGE);
+    ASSERT_FALSE(page.empty());
+    std::string plain;  // roff's escaped minus as a plain one
+    for (std::size_t i = 0; i < page.size(); ++i) {
+        if (page.compare(i, 2, "\\-") == 0) {
+            plain += '-';
+            ++i;
+        } else {
+            plain += page[i];
+        }
+    }
+    const std::size_t synopsis_start = plain.find(".SH SYNOPSIS\n");
+    const std::size_t synopsis_end = plain.find(".SH DESCRIPTION\n");
+    ASSERT_NE(synopsis_start, std::string::npos);
+    ASSERT_NE(synopsis_end, std::string::npos);
+    // Each command's lines, from ".B vantel2lumaro COMMAND" to its ".br".
+    std::map<std::string, std::set<std::string>> synopsis;
+    {
+        std::istringstream lines(plain.substr(synopsis_start, synopsis_end - synopsis_start));
+        std::set<std::string>* options = nullptr;
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind(".B vantel2lumaro ", 0) == 0) {
+                options = &synopsis[line.substr(17, line.find(' ', 17) - 17)];
+            } else if (line == ".br") {
+                options = nullptr;
+            } else if (options != nullptr) {
+                std::istringstream words(line);
+                for (std::string word; words >> word;) {
+                    if (word.size() > 1 && word[0] == '-') options->insert(word);
+                }
+            }
+        }
+    }
+    TempDir dir;
+    const std::map<std::string, std::vector<std::vector<std::string>>> known = commands_and_option_names(dir.path());
+    ASSERT_GE(known.size(), 9u);
+    for (const auto& [command, options] : known) {
+        SCOPED_TRACE(command);
+        EXPECT_NE(plain.find(".B " + command + "\n"), std::string::npos) << "no section for " << command;
+        ASSERT_EQ(synopsis.count(command), 1u) << "the SYNOPSIS has no " << command;
+        std::set<std::string> unmatched = synopsis.at(command);
+        for (const std::vector<std::string>& names : options) {
+            if (names.front() == "-h") continue;  // --help, given once for all
+            bool given = false;
+            for (const std::string& name : names) {
+                given = unmatched.erase(name) > 0 || given;
+                EXPECT_NE(plain.find(name), std::string::npos) << "the page lacks " << name;
+            }
+            EXPECT_TRUE(given) << "the SYNOPSIS of " << command << " lacks " << names.back();
+        }
+        for (const std::string& stray : unmatched) {
+            ADD_FAILURE() << "the SYNOPSIS of " << command << " gives " << stray << ", which the parser lacks";
+        }
+    }
 }
 
 // Each completion script, run by its own shell, offers every command and

@@ -226,7 +226,8 @@ TEST(WindowsUse, TheReleaseZip) {
         std::string::npos);
     EXPECT_EQ(read_file(folder / "vantel.dir"), read_file(fs::path(SAMPLES_DIR) / "vantel.dir"));
     const std::string notices = read_file(folder / "THIRD-PARTY-NOTICES.txt");
-    for (const char* work : {"CLI11", "{fmt}", "nlohmann/json", "mingw-w64", "winpthreads"}) {
+    for (const char* work :
+         {"CLI11", "{fmt}", "nlohmann/json", "mingw-w64", "winpthreads", "GCC RUNTIME LIBRARY EXCEPTION"}) {
         EXPECT_NE(notices.find(work), std::string::npos) << work;
     }
 

@@ -663,9 +663,9 @@ std::string list_of_csv(const emscripten::val& file, const emscripten::val& name
                     entry[key] = *written;
                     continue;
                 }
-                const examine::Result<std::string> text = examine::unescape_text(cell.text);
-                if (!text) return error(fmt::format("{}: {}: {}: {}", shown, row.place, key, text.why()));
-                entry[key] = *text;
+                const examine::Result<std::string> unescaped = examine::unescape_text(cell.text);
+                if (!unescaped) return error(fmt::format("{}: {}: {}: {}", shown, row.place, key, unescaped.why()));
+                entry[key] = *unescaped;
             }
             entries.push_back(std::move(entry));
         }
