@@ -20,6 +20,9 @@ if(WIN32)
     # ends, the licence and the notices of what the programs hold.
     install(TARGETS ${VANTEL2LUMARO_INSTALLED_PROGRAMS} RUNTIME DESTINATION .)
     install(FILES samples/vantel.dir samples/vantel11.dir DESTINATION .)
+    # The JSON Schemas of the exports and of check --json, which the manual
+    # names.
+    install(DIRECTORY docs/schema/ DESTINATION schema)
     set(windows_text ${PROJECT_BINARY_DIR}/windows-text)
     configure_file(packaging/windows/readme.txt.in ${windows_text}/readme.txt.lf @ONLY)
     vantel2lumaro_write_notices(${windows_text}/THIRD-PARTY-NOTICES.txt.lf
@@ -130,6 +133,10 @@ if(VANTEL2LUMARO_STATIC_RUNTIME)
 endif()
 vantel2lumaro_write_debian_copyright(${PROJECT_BINARY_DIR}/copyright ${linked_in_works})
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
+
+# The JSON Schemas of the exports and of check --json, which the manual
+# names, as the package's data.
+install(DIRECTORY docs/schema/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vantel2lumaro/schema)
 
 # The completions for bash, zsh and fish, where each shell looks for them.
 install(FILES completions/vantel2lumaro.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions

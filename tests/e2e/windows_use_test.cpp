@@ -150,6 +150,45 @@ TEST(WindowsUse, WildcardsTypedInCmd) {
     for (const char* name : {"a.fon", "b.fon"}) EXPECT_EQ(read_file(dir.path() / name), book) << name;
 }
 
+// Every example the readme gives, typed into cmd in the folder fresh from
+// the zip, in the readme's order, works: the converter answered x, the
+// folder of a batch made first.
+TEST(WindowsUse, TheReadmesExamplesWorkInAFreshUnzip) {
+    SKIP_UNLESS_WINDOWS_PROGRAMS();
+    const fs::path programs = fs::path(companion_path).parent_path();
+    const std::string base = "vantel2lumaro-" + std::string(VANTEL2LUMARO_VERSION) + "-windows-x86_64";
+    const fs::path zip = programs / (base + ".zip");
+    if (!fs::exists(zip)) GTEST_SKIP() << zip << " is not built: run the windows-package workflow first";
+    if (std::string(UNZIP_PATH).empty()) GTEST_SKIP() << "unzip is not installed (Debian: unzip)";
+    TempDir dir;
+    ASSERT_EQ(run_process(UNZIP_PATH, {"-q", zip.string()}, dir.path()).status, 0);
+    const fs::path folder = dir.path() / base;
+    std::vector<std::string> examples;
+    std::istringstream readme(read_file(folder / "readme.txt"));
+    for (std::string line; std::getline(readme, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.rfind("  ", 0) != 0 || line.find('[') != std::string::npos) continue;  // [x]: a synopsis
+        const std::string first = line.substr(2, line.find(' ', 2) - 2);
+        for (const char* command : {"conv20a", "conv11a", "conv20b", "conv11b", "vantel2lumaro", "mkdir"}) {
+            if (first == command) examples.push_back(line.substr(2));
+        }
+    }
+    ASSERT_GE(examples.size(), 8u);
+    const std::string cmd = (wine_prefix() / "drive_c/windows/system32/cmd.exe").string();
+    for (const std::string& example : examples) {
+        SCOPED_TRACE(example);
+        RunOptions options = runner_options();
+        options.input = "x\r\n";
+        const ProcessResult r = run_process(cmd, {"/c", example}, folder, options);
+        EXPECT_EQ(r.status, 0) << r.out << r.err;
+    }
+    EXPECT_EQ(read_file(folder / "mybook.fon"),
+              to_string(expected_phone_book(to_bytes(read_file(folder / "vantel.dir")), conv20a_variant, 'X')));
+    for (const char* converted : {"books/vantel.fon", "books/vantel11.fon", "vantel.csv"}) {
+        EXPECT_TRUE(fs::exists(folder / converted)) << converted;
+    }
+}
+
 // A batch ended as End task ends it (TerminateProcess), at many moments:
 // no temporary file is left, and every file under its final name is whole.
 TEST(WindowsUse, EndTaskLeavesNoTemporary) {
@@ -200,7 +239,9 @@ TEST(WindowsUse, TheReleaseZip) {
     ASSERT_EQ(listed.status, 0) << listed.err;
     std::vector<std::string> names;
     std::istringstream lines(listed.out);
-    for (std::string line; std::getline(lines, line);) names.push_back(line);
+    for (std::string line; std::getline(lines, line);) {
+        if (!line.empty() && line.back() != '/') names.push_back(line);  // folders come with their files
+    }
     std::sort(names.begin(), names.end());
     std::vector<std::string> expected;
     for (const char* name : {"LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "conv11a.exe", "conv11b.exe", "conv20a.exe",
@@ -208,11 +249,19 @@ TEST(WindowsUse, TheReleaseZip) {
                              "vantel.dir", "vantel11.dir", "vantel2lumaro.exe"}) {
         expected.push_back(base + "/" + name);
     }
+    // The schemas that the manual names.
+    for (const char* kind : {"dir20", "dir11", "book-a", "book-b", "prefix", "check"}) {
+        expected.push_back(base + "/schema/" + kind + ".schema.json");
+    }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 
     ASSERT_EQ(run_process(UNZIP_PATH, {"-q", zip.string()}, dir.path()).status, 0);
     const fs::path folder = dir.path() / base;
+    for (const auto& schema : fs::directory_iterator(fs::path(DOCS_DIR) / "schema")) {
+        EXPECT_EQ(read_file(folder / "schema" / schema.path().filename()), read_file(schema.path()))
+            << schema.path().filename();
+    }
     for (const char* text :
          {"readme.txt", "LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "manual-conv20a.txt", "manual-vantel2lumaro.txt"}) {
         const std::string bytes = read_file(folder / text);
