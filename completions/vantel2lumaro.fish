@@ -67,7 +67,7 @@ complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l protocol -x
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l format -x -a 'csv json jsonl xlsx' -d 'csv, json, jsonl or xlsx; default: by each file'\''s name'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l as -x -a 'dir20 dir11 book-a book-b' -d 'Read every input as the export of this kind'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l encoding -x -a 'cp437 cp850 raw' -d 'Code page of the texts: cp437 (default), cp850, or raw bytes'
-complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l input-encoding -x -a 'utf-8 windows-1252' -d 'How the exports'\'' bytes make text: utf-8 (as export writes them), or windows-1252 (a CSV a spreadsheet saved on Windows); UTF-16 is told by its byte order mark'
+complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l input-encoding -x -a 'utf-8 windows-1252' -d 'How the exports'\'' bytes make text: utf-8 (as export writes them), or windows-1252 (a CSV a spreadsheet saved on Windows); a byte order mark tells UTF-16 or UTF-8'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l delimiter -x -a ', ; tab' -d 'CSV: the field separator: , (default), ; or tab'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l no-header -d 'CSV: no header row; --as names the fields'
 complete -c vantel2lumaro -n '__fish_seen_subcommand_from import' -l spreadsheet -d 'CSV: a '\'' before a cell that would be a formula is no data'

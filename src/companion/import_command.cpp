@@ -273,7 +273,7 @@ void add_import(CLI::App& command, Session& session) {
     command
         .add_option("--input-encoding", options->input_encoding,
                     "How the exports' bytes make text: utf-8 (as export writes them), or windows-1252 (a CSV a "
-                    "spreadsheet saved on Windows); UTF-16 is told by its byte order mark")
+                    "spreadsheet saved on Windows); a byte order mark tells UTF-16 or UTF-8")
         ->check(CLI::IsMember({"utf-8", "windows-1252"}))
         ->type_name("{utf-8,windows-1252}");
     add_delimiter_option(command, options->delimiter);

@@ -650,8 +650,10 @@ std::size_t row_at(std::string_view text, std::size_t at) {
 }
 
 // The input as UTF-8 text in `text`: UTF-16 by its byte order mark,
-// Windows-1252 where asked, else as it is once it is found to be UTF-8. Why
-// not, told once, with the option that reads it.
+// Windows-1252 where asked, else as it is once it is found to be UTF-8. A
+// UTF-8 byte order mark says UTF-8 as surely as UTF-16's says UTF-16 (a
+// spreadsheet's "CSV UTF-8", export's --spreadsheet), so it wins over
+// --input-encoding too. Why not, told once, with the option that reads it.
 Done as_utf8(const ImportSource& source, std::string& text) {
     const std::string_view bytes = source.text;
     const bool little = bytes.starts_with("\xFF\xFE");
@@ -666,7 +668,7 @@ Done as_utf8(const ImportSource& source, std::string& text) {
         text = utf8_from_utf16(units, Surrogates::refused);
         return {};
     }
-    if (source.input_encoding == InputEncoding::windows1252) {
+    if (source.input_encoding == InputEncoding::windows1252 && !bytes.starts_with("\xEF\xBB\xBF")) {
         for (const char c : bytes) {
             const auto byte = static_cast<unsigned char>(c);
             append_utf8(text, byte >= 0x80 && byte <= 0x9F ? windows1252_high[byte - 0x80] : byte);

@@ -167,6 +167,11 @@ TEST(WindowsUse, TheReadmesExamplesWorkInAFreshUnzip) {
     std::istringstream readme(read_file(folder / "readme.txt"));
     for (std::string line; std::getline(readme, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
+        // cmd's ^ at the end of a line goes on to the next.
+        for (std::string next; line.ends_with(" ^") && std::getline(readme, next);) {
+            if (!next.empty() && next.back() == '\r') next.pop_back();
+            line = line.substr(0, line.size() - 1) + next.substr(next.find_first_not_of(' '));
+        }
         if (line.rfind("  ", 0) != 0 || line.find('[') != std::string::npos) continue;  // [x]: a synopsis
         const std::string first = line.substr(2, line.find(' ', 2) - 2);
         for (const char* command : {"conv20a", "conv11a", "conv20b", "conv11b", "vantel2lumaro", "mkdir"}) {
@@ -184,6 +189,7 @@ TEST(WindowsUse, TheReadmesExamplesWorkInAFreshUnzip) {
     }
     EXPECT_EQ(read_file(folder / "mybook.fon"),
               to_string(expected_phone_book(to_bytes(read_file(folder / "vantel.dir")), conv20a_variant, 'X')));
+    EXPECT_EQ(read_file(folder / "edited.fon"), read_file(folder / "mybook.fon"));
     for (const char* converted : {"books/vantel.fon", "books/vantel11.fon", "vantel.csv"}) {
         EXPECT_TRUE(fs::exists(folder / converted)) << converted;
     }

@@ -631,6 +631,12 @@ TEST(Import, WhatASpreadsheetOnWindowsSaves) {
     const Imported read = import_exports({as_windows}, with_prefix());
     ASSERT_EQ(first_error(read), "(none)");
     EXPECT_TRUE(read.phone_book == wanted.phone_book);
+    // A UTF-8 byte order mark tells UTF-8, whatever --input-encoding says.
+    ImportSource marked = csv("\xEF\xBB\xBF" + utf8);
+    marked.input_encoding = InputEncoding::windows1252;
+    const Imported from_marked = import_exports({marked}, with_prefix());
+    ASSERT_EQ(first_error(from_marked), "(none)");
+    EXPECT_TRUE(from_marked.phone_book == wanted.phone_book);
 
     std::string tabbed;
     for (const char c : utf8) tabbed += c == ',' ? '\t' : c;
