@@ -12,6 +12,7 @@
 #include "run/menu.hpp"
 #include "run/messages.hpp"
 #include "run/run.hpp"
+#include "run/variant.hpp"
 
 namespace vantel2lumaro {
 namespace {
@@ -97,6 +98,25 @@ TEST(ManPage, BlocksMarkedAsMessagesHoldOnlyMessages) {
         }
     }
     EXPECT_GE(marked, 1u);
+}
+
+// The SYNOPSIS gives each of the four programs, and each as its usage line
+// gives it: two names, each optional, the second only with the first.
+TEST(ManPage, SynopsisGivesEachConverterAsItsUsage) {
+    const std::vector<std::string> lines = page_lines();
+    ASSERT_EQ(std::string(message::usage), "Usage: %s [<VANTELdir>] [<LUMAROdir>]\n");
+    std::vector<std::string> synopsis;
+    bool in_section = false;
+    for (const std::string& line : lines) {
+        if (line.rfind(".SH", 0) == 0) in_section = line == ".SH SYNOPSIS";
+        if (in_section && line.rfind(".B ", 0) == 0) synopsis.push_back(line.substr(3));
+        if (in_section && line.rfind(".RI ", 0) == 0) {
+            EXPECT_EQ(line, R"(.RI [ vanteldir " [" lumarodir ]])");
+        }
+    }
+    std::vector<std::string> programs;
+    for (const NamedVariant& named : converter_variants) programs.emplace_back(named.program);
+    EXPECT_EQ(synopsis, programs);
 }
 
 TEST(ManPage, ShowsTheMenuAsPrinted) {
