@@ -8,7 +8,7 @@ configure_file(cmake/PackageConfig.cmake.in ${PROJECT_BINARY_DIR}/PackageConfig.
 set(CPACK_PROJECT_CONFIG_FILE ${PROJECT_BINARY_DIR}/PackageConfig.cmake)
 
 # One page for all four programs, dated by the release; one for the companion.
-set(VANTEL2LUMARO_DATE 2026-12-22)
+set(VANTEL2LUMARO_DATE 2027-01-02)
 set(VANTEL2LUMARO_MAN_PAGE ${PROJECT_BINARY_DIR}/man/conv20a.1)
 configure_file(man/conv20a.1.in ${VANTEL2LUMARO_MAN_PAGE} @ONLY)
 set(VANTEL2LUMARO_COMPANION_MAN_PAGE ${PROJECT_BINARY_DIR}/man/vantel2lumaro.1)
