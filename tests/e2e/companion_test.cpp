@@ -794,7 +794,7 @@ TEST(Companion, NothingRawOnAPseudoTerminal) {
 std::map<std::string, std::vector<std::vector<std::string>>> commands_and_option_names(const fs::path& dir) {
     std::map<std::string, std::vector<std::vector<std::string>>> known;
     const ProcessResult top = companion({"--help"}, dir);
-    std::istringstream lines(as_posix_text(top.out));
+    std::istringstream lines(top.out);  // companion() has made its lines LF
     bool in_commands = false;
     for (std::string line; std::getline(lines, line);) {
         if (line == "Commands:") {
@@ -806,7 +806,7 @@ std::map<std::string, std::vector<std::vector<std::string>>> commands_and_option
         }
     }
     for (auto& [command, options] : known) {
-        std::istringstream help(as_posix_text(companion({command, "--help"}, dir).out));
+        std::istringstream help(companion({command, "--help"}, dir).out);
         for (std::string line; std::getline(help, line);) {
             if (line.rfind("  -", 0) != 0) continue;
             const std::string names = line.substr(2, line.find(' ', 2) - 2);
