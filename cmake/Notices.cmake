@@ -2,9 +2,9 @@
 # has one file in packaging/notices/: "Name:", "Where:", "Copyright:",
 # "License:" (and for the package "Debian-Files:", the work's files as its
 # own sources name them, and "Debian-Into:", what of the package holds it),
-# a blank line, then the text of its licence. From them the build writes the third-party notices of
-# the Windows zip and of the web site, and the stanzas of the Debian
-# package's copyright file.
+# a blank line, then the text of its licence. From them the build writes
+# the third-party notices of the Windows zip and of the web site, and the
+# stanzas of the Debian package's copyright file.
 
 set(VANTEL2LUMARO_NOTICES_DIR ${PROJECT_SOURCE_DIR}/packaging/notices)
 

@@ -14,15 +14,21 @@ configure_file(man/conv20a.1.in ${VANTEL2LUMARO_MAN_PAGE} @ONLY)
 set(VANTEL2LUMARO_COMPANION_MAN_PAGE ${PROJECT_BINARY_DIR}/man/vantel2lumaro.1)
 configure_file(man/vantel2lumaro.1.in ${VANTEL2LUMARO_COMPANION_MAN_PAGE} @ONLY)
 
+# The JSON Schemas of the exports and of check --json, which the manual
+# names: in the Windows folder beside the programs, else as the package's
+# data.
+if(WIN32)
+    install(DIRECTORY docs/schema/ DESTINATION schema)
+else()
+    install(DIRECTORY docs/schema/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vantel2lumaro/schema)
+endif()
+
 if(WIN32)
     # A folder to unpack anywhere, as Windows tools come: the programs, the
     # samples to try, a readme and the manuals as plain text with CR LF line
     # ends, the licence and the notices of what the programs hold.
     install(TARGETS ${VANTEL2LUMARO_INSTALLED_PROGRAMS} RUNTIME DESTINATION .)
     install(FILES samples/vantel.dir samples/vantel11.dir DESTINATION .)
-    # The JSON Schemas of the exports and of check --json, which the manual
-    # names.
-    install(DIRECTORY docs/schema/ DESTINATION schema)
     set(windows_text ${PROJECT_BINARY_DIR}/windows-text)
     configure_file(packaging/windows/readme.txt.in ${windows_text}/readme.txt.lf @ONLY)
     vantel2lumaro_write_notices(${windows_text}/THIRD-PARTY-NOTICES.txt.lf
@@ -133,10 +139,6 @@ if(VANTEL2LUMARO_STATIC_RUNTIME)
 endif()
 vantel2lumaro_write_debian_copyright(${PROJECT_BINARY_DIR}/copyright ${linked_in_works})
 install(FILES ${PROJECT_BINARY_DIR}/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR})
-
-# The JSON Schemas of the exports and of check --json, which the manual
-# names, as the package's data.
-install(DIRECTORY docs/schema/ DESTINATION ${CMAKE_INSTALL_DATADIR}/vantel2lumaro/schema)
 
 # The completions for bash, zsh and fish, where each shell looks for them.
 install(FILES completions/vantel2lumaro.bash DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions

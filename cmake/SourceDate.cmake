@@ -47,10 +47,11 @@ if(NOT VANTEL2LUMARO_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
         "nor a git checkout. Packages and zips made here are dated by the clock and differ from build to build.")
 endif()
 
-# Makes the zip `archive` the same bytes on every build: every entry dated
+# Sets `out` to the command that makes a zip, given as its last argument,
+# the same bytes on every build: every entry dated
 # VANTEL2LUMARO_SOURCE_DATE_EPOCH, its owner and its access and change times
-# left out (Debian's strip-nondeterminism, made for exactly this). Usable in
-# a script run by cmake -P as well, given the date and the tool.
+# left out (Debian's strip-nondeterminism, made for exactly this). Empty,
+# with a warning, where the tool or the date is missing.
 function(vantel2lumaro_zip_normalizer_command out)
     find_program(VANTEL2LUMARO_STRIP_NONDETERMINISM strip-nondeterminism)
     if(NOT VANTEL2LUMARO_STRIP_NONDETERMINISM OR VANTEL2LUMARO_SOURCE_DATE_EPOCH STREQUAL "")

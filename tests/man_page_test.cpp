@@ -2,6 +2,7 @@
 // the programs print them: it is checked against the texts the code uses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <regex>
 #include <set>
@@ -60,16 +61,22 @@ bool page_has_line(const std::vector<std::string>& lines, std::string_view text)
     return false;
 }
 
+// Every line of every message the converters print.
+std::vector<std::string> every_message_line() {
+    std::vector<std::string> message_lines;
+    for (const std::string_view message : message::all) {
+        std::istringstream message_text{std::string(message)};
+        for (std::string line; std::getline(message_text, line);) {
+            if (!line.empty()) message_lines.push_back(line);
+        }
+    }
+    return message_lines;
+}
+
 TEST(ManPage, StatesEveryMessageAsPrinted) {
     const std::vector<std::string> lines = page_lines();
-    for (const std::string_view message : message::all) {
-        std::istringstream message_lines{std::string(message)};
-        std::string line;
-        while (std::getline(message_lines, line)) {
-            if (!line.empty()) {
-                EXPECT_TRUE(page_has_line(lines, line)) << "the page lacks the line \"" << line << '"';
-            }
-        }
+    for (const std::string& line : every_message_line()) {
+        EXPECT_TRUE(page_has_line(lines, line)) << "the page lacks the line \"" << line << '"';
     }
 }
 
@@ -77,13 +84,7 @@ TEST(ManPage, StatesEveryMessageAsPrinted) {
 // sets it (the page's lint allows it), so it must hold nothing else.
 TEST(ManPage, BlocksMarkedAsMessagesHoldOnlyMessages) {
     const std::vector<std::string> lines = page_lines();
-    std::vector<std::regex> message_lines;
-    for (const std::string_view message : message::all) {
-        std::istringstream message_text{std::string(message)};
-        for (std::string line; std::getline(message_text, line);) {
-            if (!line.empty()) message_lines.emplace_back(as_pattern(line));
-        }
-    }
+    const std::vector<std::string> message_lines = every_message_line();
     std::size_t marked = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (lines[i] != ".\\\" verbatim: a converter's message") continue;
@@ -91,9 +92,9 @@ TEST(ManPage, BlocksMarkedAsMessagesHoldOnlyMessages) {
         std::size_t line = i + 1;
         while (line < lines.size() && lines[line] != ".EX") ++line;
         for (++line; line < lines.size() && lines[line] != ".EE"; ++line) {
-            bool is_message = false;
-            for (const std::regex& pattern : message_lines)
-                is_message = is_message || std::regex_match(lines[line], pattern);
+            const bool is_message =
+                std::any_of(message_lines.begin(), message_lines.end(),
+                            [&](const std::string& message) { return page_has_line({lines[line]}, message); });
             EXPECT_TRUE(is_message) << "marked as a message, but none: \"" << lines[line] << '"';
         }
     }

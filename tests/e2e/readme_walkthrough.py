@@ -45,10 +45,10 @@ def commands_of(block):
         commands = []
         for line in block:
             if line.startswith("$ "):
-                commands.append([line[2:], []])
+                commands.append((line[2:], []))
             elif commands:
                 commands[-1][1].append(line)
-        return [(command, shown) for command, shown in commands]
+        return commands
     commands = []
     for line in block:
         command = re.sub(r"\s+#.*$", "", line).strip()

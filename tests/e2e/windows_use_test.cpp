@@ -150,16 +150,35 @@ TEST(WindowsUse, WildcardsTypedInCmd) {
     for (const char* name : {"a.fon", "b.fon"}) EXPECT_EQ(read_file(dir.path() / name), book) << name;
 }
 
+// The release zip beside the programs and the folder it unpacks into; why
+// a test cannot use it, where it cannot.
+struct ReleaseZip {
+    fs::path zip;
+    std::string base;
+    std::string missing;
+};
+
+ReleaseZip release_zip() {
+    ReleaseZip release;
+    release.base = "vantel2lumaro-" + std::string(VANTEL2LUMARO_VERSION) + "-windows-x86_64";
+    release.zip = fs::path(companion_path).parent_path() / (release.base + ".zip");
+    if (!fs::exists(release.zip)) {
+        release.missing = release.zip.string() + " is not built: run the windows-package workflow first";
+    } else if (std::string(UNZIP_PATH).empty()) {
+        release.missing = "unzip is not installed (Debian: unzip)";
+    }
+    return release;
+}
+
 // Every example the readme gives, typed into cmd in the folder fresh from
 // the zip, in the readme's order, works: the converter answered x, the
 // folder of a batch made first.
 TEST(WindowsUse, TheReadmesExamplesWorkInAFreshUnzip) {
     SKIP_UNLESS_WINDOWS_PROGRAMS();
-    const fs::path programs = fs::path(companion_path).parent_path();
-    const std::string base = "vantel2lumaro-" + std::string(VANTEL2LUMARO_VERSION) + "-windows-x86_64";
-    const fs::path zip = programs / (base + ".zip");
-    if (!fs::exists(zip)) GTEST_SKIP() << zip << " is not built: run the windows-package workflow first";
-    if (std::string(UNZIP_PATH).empty()) GTEST_SKIP() << "unzip is not installed (Debian: unzip)";
+    const ReleaseZip release = release_zip();
+    if (!release.missing.empty()) GTEST_SKIP() << release.missing;
+    const std::string& base = release.base;
+    const fs::path& zip = release.zip;
     TempDir dir;
     ASSERT_EQ(run_process(UNZIP_PATH, {"-q", zip.string()}, dir.path()).status, 0);
     const fs::path folder = dir.path() / base;
@@ -235,11 +254,10 @@ TEST(WindowsUse, EndTaskLeavesNoTemporary) {
 // aware; /? is --help.
 TEST(WindowsUse, TheReleaseZip) {
     SKIP_UNLESS_WINDOWS_PROGRAMS();
-    const fs::path programs = fs::path(companion_path).parent_path();
-    const std::string base = "vantel2lumaro-" + std::string(VANTEL2LUMARO_VERSION) + "-windows-x86_64";
-    const fs::path zip = programs / (base + ".zip");
-    if (!fs::exists(zip)) GTEST_SKIP() << zip << " is not built: run the windows-package workflow first";
-    if (std::string(UNZIP_PATH).empty()) GTEST_SKIP() << "unzip is not installed (Debian: unzip)";
+    const ReleaseZip release = release_zip();
+    if (!release.missing.empty()) GTEST_SKIP() << release.missing;
+    const std::string& base = release.base;
+    const fs::path& zip = release.zip;
     TempDir dir;
     const ProcessResult listed = run_process(UNZIP_PATH, {"-Z1", zip.string()}, dir.path());
     ASSERT_EQ(listed.status, 0) << listed.err;
