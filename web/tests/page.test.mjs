@@ -258,13 +258,24 @@ async function main() {
     return route.abort();
   });
   context.setDefaultTimeout(20000);
-  const page = await context.newPage();
   const consoleErrors = [];
-  page.on("console", (message) => {
-    if (message.type() === "error") consoleErrors.push(message.text());
-  });
+  async function newTab() {
+    const tab = await context.newPage();
+    tab.on("console", (message) => {
+      if (message.type() === "error") consoleErrors.push(message.text());
+    });
+    return tab;
+  }
+  let page = await newTab();
 
+  // The page opened in a new tab, as a user opens it again. Chromium limits
+  // each tab's downloads by those the tab has made already, and a navigation
+  // within the tab did not always lift that limit: now and then a download
+  // after it never began.
   async function open() {
+    const previous = page;
+    page = await newTab();
+    await previous.close();
     await page.goto(origin + "/");
     await page.waitForSelector("body[data-ready=true]");
   }
@@ -563,9 +574,7 @@ async function main() {
     await on.waitForFunction((n) => Number(document.body.dataset.filesLoaded ?? 0) > n, before);
   }
 
-  // Each conversion on the page as newly opened: Chromium holds back a page
-  // that has started many downloads, as it would a site that floods a user
-  // with files, so that the tenth download of one page never begins.
+  // Each conversion on the page as newly opened, in a tab of its own.
   async function convertInPage(directory, layout, letter, version) {
     await open();
     await pick(directory);
@@ -680,8 +689,7 @@ async function main() {
   for (const [typed, shown] of [["books/home.fon", "home.fon"], ["<b>x</b>/café.fon", "café.fon"],
                                 ["two words.fon", "two words.fon"], ["日本.fon", "日本.fon"],
                                 ["a.b.fon", "a.b.fon"], ["emoji😀.fon", "emoji😀.fon"]]) {
-    // Each on the page newly opened, as convertInPage does: Chromium holds
-    // back a page's later downloads.
+    // Each on the page newly opened, as convertInPage does.
     await open();
     await pick(join(samples, "vantel.dir"));
     await page.fill("#book-name", typed);
