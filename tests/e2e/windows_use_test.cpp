@@ -160,6 +160,10 @@ struct ReleaseZip {
 
 ReleaseZip release_zip() {
     ReleaseZip release;
+    if (!windows_programs) {
+        release.missing = "a Windows case; these are no Windows programs";
+        return release;
+    }
     release.base = "vantel2lumaro-" + std::string(VANTEL2LUMARO_VERSION) + "-windows-x86_64";
     release.zip = fs::path(companion_path).parent_path() / (release.base + ".zip");
     if (!fs::exists(release.zip)) {
@@ -174,14 +178,11 @@ ReleaseZip release_zip() {
 // the zip, in the readme's order, works: the converter answered x, the
 // folder of a batch made first.
 TEST(WindowsUse, TheReadmesExamplesWorkInAFreshUnzip) {
-    SKIP_UNLESS_WINDOWS_PROGRAMS();
     const ReleaseZip release = release_zip();
     if (!release.missing.empty()) GTEST_SKIP() << release.missing;
-    const std::string& base = release.base;
-    const fs::path& zip = release.zip;
     TempDir dir;
-    ASSERT_EQ(run_process(UNZIP_PATH, {"-q", zip.string()}, dir.path()).status, 0);
-    const fs::path folder = dir.path() / base;
+    ASSERT_EQ(run_process(UNZIP_PATH, {"-q", release.zip.string()}, dir.path()).status, 0);
+    const fs::path folder = dir.path() / release.base;
     std::vector<std::string> examples;
     std::istringstream readme(read_file(folder / "readme.txt"));
     for (std::string line; std::getline(readme, line);) {
@@ -253,13 +254,10 @@ TEST(WindowsUse, EndTaskLeavesNoTemporary) {
 // program has its version resource and a manifest that makes it long-path
 // aware; /? is --help.
 TEST(WindowsUse, TheReleaseZip) {
-    SKIP_UNLESS_WINDOWS_PROGRAMS();
     const ReleaseZip release = release_zip();
     if (!release.missing.empty()) GTEST_SKIP() << release.missing;
-    const std::string& base = release.base;
-    const fs::path& zip = release.zip;
     TempDir dir;
-    const ProcessResult listed = run_process(UNZIP_PATH, {"-Z1", zip.string()}, dir.path());
+    const ProcessResult listed = run_process(UNZIP_PATH, {"-Z1", release.zip.string()}, dir.path());
     ASSERT_EQ(listed.status, 0) << listed.err;
     std::vector<std::string> names;
     std::istringstream lines(listed.out);
@@ -271,17 +269,17 @@ TEST(WindowsUse, TheReleaseZip) {
     for (const char* name : {"LICENSE.txt", "THIRD-PARTY-NOTICES.txt", "conv11a.exe", "conv11b.exe", "conv20a.exe",
                              "conv20b.exe", "manual-conv20a.txt", "manual-vantel2lumaro.txt", "readme.txt",
                              "vantel.dir", "vantel11.dir", "vantel2lumaro.exe"}) {
-        expected.push_back(base + "/" + name);
+        expected.push_back(release.base + "/" + name);
     }
     // The schemas that the manual names.
     for (const char* kind : {"dir20", "dir11", "book-a", "book-b", "prefix", "check"}) {
-        expected.push_back(base + "/schema/" + kind + ".schema.json");
+        expected.push_back(release.base + "/schema/" + kind + ".schema.json");
     }
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);
 
-    ASSERT_EQ(run_process(UNZIP_PATH, {"-q", zip.string()}, dir.path()).status, 0);
-    const fs::path folder = dir.path() / base;
+    ASSERT_EQ(run_process(UNZIP_PATH, {"-q", release.zip.string()}, dir.path()).status, 0);
+    const fs::path folder = dir.path() / release.base;
     for (const auto& schema : fs::directory_iterator(fs::path(DOCS_DIR) / "schema")) {
         EXPECT_EQ(read_file(folder / "schema" / schema.path().filename()), read_file(schema.path()))
             << schema.path().filename();
