@@ -4,9 +4,9 @@
 // what the built converter writes when answered with the same letter; a file
 // of a wrong size; a name with markup; and no request to anywhere but the
 // local server that the test starts. Prints "N passed, N failed".
-import { spawnSync } from "node:child_process";
+import { spawn, spawnSync } from "node:child_process";
 import { createServer } from "node:http";
-import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, statSync, utimesSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readdirSync, readFileSync, rmSync, utimesSync, writeFileSync } from "node:fs";
 import { gzipSync } from "node:zlib";
 import { dirname, extname, join } from "node:path";
 import { createRequire } from "node:module";
@@ -70,27 +70,25 @@ function startServer() {
   return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
 }
 
-// A plain web server over `folder`, as most serve a site: each file with its
-// time as Last-Modified and no Cache-Control, and 304 for a request whose
-// If-Modified-Since is that time. A browser may then take a file of 30 days
-// ago that it fetched as fresh for days without asking again.
-function startPlainServer(folder) {
-  const server = createServer((request, response) => {
-    const path = join(folder, new URL(request.url, "http://127.0.0.1").pathname.replace(/^\/$/, "/index.html"));
-    if (!path.startsWith(folder) || !existsSync(path)) {
-      response.writeHead(404).end();
-      return;
-    }
-    const modified = statSync(path).mtime.toUTCString();
-    if (request.headers["if-modified-since"] === modified) {
-      response.writeHead(304, { "last-modified": modified }).end();
-      return;
-    }
-    response.writeHead(200, { "content-type": types[extname(path)] ?? "application/octet-stream",
-                              "last-modified": modified });
-    response.end(readFileSync(path));
+// The web server a user starts to serve a folder, python3 -m http.server:
+// each file with its time as Last-Modified and no Cache-Control, and 304
+// for a request whose If-Modified-Since is that time or later. A browser
+// may then take a file of 30 days ago that it fetched as fresh for days
+// without asking again.
+async function startPlainServer(folder) {
+  const server = spawn("python3", ["-u", "-m", "http.server", "0", "--bind", "127.0.0.1", "--directory", folder],
+                       { stdio: ["ignore", "pipe", "ignore"] });
+  const port = await new Promise((resolve, reject) => {
+    let said = "";
+    server.stdout.on("data", (chunk) => {
+      said += chunk;
+      const serving = /port (\d+)/.exec(said);
+      if (serving) resolve(Number(serving[1]));
+    });
+    server.on("error", reject);
+    server.on("exit", (status) => reject(new Error(`python3 -m http.server ended (${status}): ${said}`)));
   });
-  return new Promise((resolve) => server.listen(0, "127.0.0.1", () => resolve(server)));
+  return { origin: `http://127.0.0.1:${port}`, close: () => server.kill() };
 }
 
 // The site as the next version would be, deployed now: its files changed
@@ -123,7 +121,7 @@ async function checkUpdate(browser) {
     utimesSync(join(folder, file), monthAgo, monthAgo);
   }
   const server = await startPlainServer(folder);
-  const origin = `http://127.0.0.1:${server.address().port}`;
+  const origin = server.origin;
   const context = await browser.newContext();
   const page = await context.newPage();
   const headerText = () => page.$eval("header p", (p) => p.textContent);
